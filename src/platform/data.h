@@ -1,0 +1,138 @@
+// The data file: a folder with manifest.json and the asset files it names.
+// Loading checks everything and throws DataError with one line naming the file
+// and the entry; it never crashes on a bad or truncated file.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/audio.h"
+#include "platform/mask.h"
+#include "platform/text.h"
+#include "platform/value.h"
+
+namespace eng {
+
+class DataError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct SpriteAsset {
+  int index = 0;
+  std::string name;
+  int width = 0, height = 0;        // logical size in room pixels
+  double xorigin = 0, yorigin = 0;
+  double speed = 1;                 // frames per step at image_speed 1
+  // Where each frame's picture comes from: an SVG file, or one cell of an SVG
+  // strip that holds `strip_count` frames side by side.
+  struct FrameSource {
+    std::filesystem::path file;  // absolute
+    int strip_index = 0;
+    int strip_count = 1;
+  };
+  std::vector<FrameSource> frames;
+  std::vector<Mask> masks;          // one per frame
+  int frame_count() const { return int(frames.size()); }
+};
+
+struct SoundAsset {
+  int index = 0;
+  std::string name;
+  std::filesystem::path file;
+  std::shared_ptr<const Pcm> pcm;
+};
+
+struct FontAsset {
+  int index = 0;
+  std::string name;
+  std::filesystem::path file;
+  double size = 16;
+  std::shared_ptr<FontFace> face;
+};
+
+struct ShaderAsset {
+  int index = 0;
+  std::string name;
+  std::filesystem::path fragment_file;
+  std::string fragment_source;           // GLSL 330 fragment shader
+  std::vector<std::string> uniforms;     // float uniforms the game may set
+};
+
+struct ObjectInfo {
+  int index = 0;
+  std::string name;
+  Sprite sprite;
+  bool persistent = false;
+  bool visible = true;
+};
+
+enum class LayerKind { instances, background, effect };
+
+struct LayerInfo {
+  std::string name;
+  int depth = 0;
+  LayerKind kind = LayerKind::instances;
+  Sprite background;        // background layers: drawn at (0, 0) stretched over the room
+  int colour = 0;           // background layers without a sprite: a plain colour
+};
+
+struct PlacedInstance {
+  Object object;
+  std::string layer;
+  double x = 0, y = 0;
+  double xscale = 1, yscale = 1, angle = 0;
+  double frame = 0;
+  std::vector<std::pair<std::string, Value>> settings;  // applied after the definitions
+};
+
+struct RoomInfo {
+  int index = 0;
+  std::string name;
+  int width = 0, height = 0;
+  int speed = 60;
+  std::vector<LayerInfo> layers;
+  std::vector<PlacedInstance> instances;  // in instance order
+};
+
+enum class AssetKind { none, sprite, sound, font, shader, object, room };
+
+struct DataFile {
+  std::filesystem::path dir;
+  std::vector<std::optional<SpriteAsset>> sprites;  // by index; gaps allowed
+  std::vector<std::optional<SoundAsset>> sounds;
+  std::vector<std::optional<FontAsset>> fonts;
+  std::vector<std::optional<ShaderAsset>> shaders;
+  std::vector<std::optional<ObjectInfo>> objects;
+  std::vector<RoomInfo> rooms;                      // in order, index = position
+  int first_room = 0;
+  std::map<std::string, std::pair<AssetKind, int>, std::less<>> names;
+
+  const SpriteAsset* sprite(Sprite s) const;
+  const SoundAsset* sound(Sound s) const;
+  const FontAsset* font(Font f) const;
+  const ShaderAsset* shader(Shader s) const;
+  const ObjectInfo* object(Object o) const;
+  const RoomInfo* room(Room r) const;
+};
+
+struct LoadOptions {
+  bool sounds = true;  // decode the sound files (benchmarks may skip them)
+};
+
+// Throws DataError.
+std::shared_ptr<const DataFile> load_data(const std::filesystem::path& dir, const LoadOptions& opt = {});
+
+// Rasterises an SVG file to w x h pixels of 8-bit RGBA (row-major, straight
+// alpha). Throws DataError naming the file when it cannot be read.
+std::vector<std::uint8_t> rasterise_svg(const std::filesystem::path& file, int w, int h);
+// One frame of a sprite at w x h pixels (a strip cell is cut out of its strip).
+std::vector<std::uint8_t> rasterise_frame(const SpriteAsset::FrameSource& f, int w, int h);
+
+}  // namespace eng
