@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -55,14 +57,84 @@ std::string one_line(std::string s) {
   return s;
 }
 
+// The value of attribute `name` in an opening tag, or "". The name must start
+// an attribute, so "stroke-width" is not "width".
+std::string attribute(const std::string& tag, const std::string& name) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  for (std::size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+    std::size_t k = at + name.size();
+    while (k < tag.size() && space(tag[k])) ++k;
+    if (at == 0 || !space(tag[at - 1]) || k >= tag.size() || tag[k] != '=') continue;
+    ++k;
+    while (k < tag.size() && space(tag[k])) ++k;
+    if (k >= tag.size() || (tag[k] != '"' && tag[k] != '\'')) return "";
+    std::size_t end = tag.find(tag[k], k + 1);
+    return end == std::string::npos ? "" : tag.substr(k + 1, end - k - 1);
+  }
+  return "";
+}
+
+// Numbers in an attribute (separated by spaces or commas); a length in
+// percent reads as nothing, as it has no viewport to refer to.
+std::vector<double> numbers(const std::string& v) {
+  std::vector<double> out;
+  const char *p = v.data(), *end = v.data() + v.size();
+  while (p < end) {
+    while (p < end && (*p == ' ' || *p == ',' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    if (p == end) break;
+    double d = 0;
+    auto r = std::from_chars(p, end, d);
+    if (r.ec != std::errc() || (r.ptr < end && *r.ptr == '%')) break;
+    out.push_back(d);
+    p = r.ptr;
+    while (p < end && std::isalpha(static_cast<unsigned char>(*p))) ++p;  // a unit: px, mm ...
+  }
+  return out;
+}
+
+// Whether the root <svg> says how big it is. SDL_image cannot draw a picture
+// without a size, and leaks the parsed picture when it refuses one.
+bool has_size(const std::string& text) {
+  std::size_t at = 0;
+  while ((at = text.find("<svg", at)) != std::string::npos) {
+    char next = at + 4 < text.size() ? text[at + 4] : '\0';
+    if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '>' || next == '/') break;
+    at += 4;
+  }
+  if (at == std::string::npos) return false;
+  const std::string tag = text.substr(at, text.find('>', at) - at);
+  auto positive = [](const std::vector<double>& n, std::size_t i) {
+    return n.size() > i && std::isfinite(n[i]) && n[i] > 0;
+  };
+  const std::vector<double> w = numbers(attribute(tag, "width")), h = numbers(attribute(tag, "height"));
+  const std::vector<double> box = numbers(attribute(tag, "viewBox"));
+  return (positive(w, 0) || positive(box, 2)) && (positive(h, 0) || positive(box, 3));
+}
+
 bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& out, std::string& why) {
-  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
-  if (!rw) {
+  std::ifstream in(file, std::ios::binary);
+  std::string text;
+  if (in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size > (64 << 20)) {
+      why = "is too large for a picture";
+      return false;
+    }
+    in.seekg(0);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (!in && !in.eof()) {
     why = "cannot be read";
     return false;
   }
-  SDL_Surface* img = IMG_LoadSizedSVG_RW(rw, w, h);
-  SDL_RWclose(rw);
+  if (!has_size(text)) {
+    why = "is not an SVG picture with a size (an <svg> with width and height, or a viewBox)";
+    return false;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
+  SDL_Surface* img = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+  if (rw) SDL_RWclose(rw);
   if (!img) {
     why = "is not a picture SVG can draw (" + one_line(SDL_GetError()) + ")";
     return false;
@@ -205,7 +277,8 @@ class Loader {
 
  private:
   [[noreturn]] void fail(const std::string& where, const std::string& what) const {
-    throw DataError(manifest_ + ": " + (where.empty() ? what : where + " " + what));
+    // Names and paths come from the file, so a stray newline is flattened too.
+    throw DataError(one_line(manifest_ + ": " + (where.empty() ? what : where + " " + what)));
   }
 
   // ------------------------------------------------------------ fields
@@ -464,7 +537,10 @@ class Loader {
         s.frames.push_back({f, 0, 1});
         std::vector<std::uint8_t> rgba;
         std::string why;
-        if (!rasterise(f, s.width, s.height, rgba, why)) {
+        // A full mask needs no pixels: a small picture proves the file reads.
+        const bool full = mask == "full";
+        if (!rasterise(f, full ? std::min(s.width, 16) : s.width, full ? std::min(s.height, 16) : s.height, rgba,
+                       why)) {
           fail(where, what + " " + frames[k].get<std::string>() + " " + why);
         }
         s.masks.push_back(mask == "full" ? full_mask(kind, s.width, s.height)
@@ -659,6 +735,7 @@ class Loader {
     p.yscale = number(e, "yscale", where, 1.0);
     p.angle = number(e, "angle", where, 0.0);
     p.frame = number(e, "frame", where, 0.0);
+    if (const json* s = find(e, "sprite")) p.sprite = Sprite(sprite_named(*s, where));
     if (const json* s = find(e, "settings")) {
       if (!s->is_object()) fail(where, "\"settings\" must be an object, not " + kind_of(*s));
       for (const auto& [key, v] : s->items()) {

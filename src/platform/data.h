@@ -89,6 +89,7 @@ struct PlacedInstance {
   double x = 0, y = 0;
   double xscale = 1, yscale = 1, angle = 0;
   double frame = 0;
+  Sprite sprite;  // none: the object's own
   std::vector<std::pair<std::string, Value>> settings;  // applied after the definitions
 };
 

@@ -162,7 +162,7 @@ bool placements_overlap(const Placement& a, const Placement& b) {
   // it thins out the grid instead.
   const double cells = (x1 - x0) * (y1 - y0), most = 4e6;
   const double step = cells > most ? std::ceil(std::sqrt(cells / most)) : 1.0;
-  const double far = 1e12;  // where adding a pixel no longer moves a double
+  const double far = 1e12;  // far off any room; out there a pixel step would stop moving the walk
   if (std::max({-x0, x1, -y0, y1}) > far) return false;
   for (double y = y0; y < y1; y += step) {
     for (double x = x0; x < x1; x += step) {

@@ -388,6 +388,7 @@ void Runtime::enter_room(Room r) {
     i->image_yscale = p.yscale;
     i->image_angle = p.angle;
     i->image_index = p.frame;
+    if (!p.sprite.none()) i->sprite_index = p.sprite;
     for (const auto& [name, value] : p.settings) {
       bool taken = i->apply_setting(name, value);
       assert(taken && "settings were checked at start");

@@ -199,6 +199,46 @@ TEST(Data, RoomsLayersAndPlacedInstancesInOrder) {
   EXPECT_EQ(s[2].second, Value(true));
 }
 
+TEST(Value, ReadsAsTheGameReadsThem) {
+  struct Case {
+    const char* what;
+    Value v;
+    bool truthy;
+    double real;
+    const char* text;
+  } cases[] = {
+      {"undefined", Value(), false, 0, "undefined"},
+      {"true", Value(true), true, 1, "true"},
+      {"false", Value(false), false, 0, "false"},
+      {"half is not true", Value(0.5), false, 0.5, "0.5"},
+      {"just above half", Value(0.51), true, 0.51, "0.51"},
+      {"negative", Value(-3), false, -3, "-3"},
+      {"whole number", Value(2.0), true, 2, "2"},
+      {"string", Value("1"), false, 0, "\"1\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.v.truthy(), c.truthy) << c.what;
+    EXPECT_DOUBLE_EQ(c.v.as_real().value(), c.real) << c.what;
+    EXPECT_EQ(c.v.describe(), c.text) << c.what;
+  }
+  EXPECT_EQ(Value("Ёлка").as_string(), "Ёлка");
+  EXPECT_EQ(Value(3).as_string(), "");
+  EXPECT_EQ(Value(1.0), Value(1.000001));  // the game's tolerance
+  EXPECT_NE(Value(1.0), Value(1.001));
+  EXPECT_NE(Value(1.0), Value(true));      // kinds differ
+  EXPECT_NE(Value("1"), Value(1));
+  EXPECT_EQ(Value(), Value());
+  EXPECT_NE(Value(), Value(0));
+}
+
+TEST(Value, StructFieldsKeepTheirOrder) {
+  Struct s{{{"salt", Value(2)}, {"dill", Value("fresh")}, {"egg", Value(true)}}};
+  EXPECT_EQ(variable_struct_get_names(s), (std::vector<std::string>{"salt", "dill", "egg"}));
+  EXPECT_EQ(variable_struct_get(s, "dill"), Value("fresh"));
+  EXPECT_TRUE(variable_struct_get(s, "pepper").is_undefined());
+  EXPECT_TRUE(variable_struct_get_names(Struct{}).empty());
+}
+
 // ---------------------------------------------------------------- broken data
 
 namespace {
@@ -373,13 +413,13 @@ TEST_F(BrokenData, EntriesNameTheFileAndTheEntry) {
       {"a folder as a frame", [](json& j) { j["sprites"][0]["frames"][0] = "sprites"; },
        "frame file sprites is missing"},
       {"not an SVG", [](json& j) { j["sprites"][0]["frames"][0] = "sprites/junk.svg"; },
-       "sprites[0] \"spr_a\": frame file sprites/junk.svg is not a picture"},
+       "sprites[0] \"spr_a\": frame file sprites/junk.svg is not an SVG picture"},
       {"strip without a file", [](json& j) { j["sprites"][1]["frames"].erase("strip"); },
        "sprites[1] \"spr_s\": is missing \"strip\""},
       {"strip of zero", [](json& j) { j["sprites"][1]["frames"]["count"] = 0; },
        "sprites[1] \"spr_s\": \"count\" must be above 0, not 0"},
       {"strip not an SVG", [](json& j) { j["sprites"][1]["frames"]["strip"] = "shaders/tint.frag"; },
-       "sprites[1] \"spr_s\": strip file shaders/tint.frag is not a picture"},
+       "sprites[1] \"spr_s\": strip file shaders/tint.frag is not an SVG picture"},
       {"unknown mask", [](json& j) { j["sprites"][0]["mask"] = "round"; },
        "sprites[0] \"spr_a\": mask \"round\" is unknown"},
       {"mask not a string", [](json& j) { j["sprites"][0]["mask"] = true; },
@@ -464,6 +504,40 @@ TEST_F(BrokenData, EntriesNameTheFileAndTheEntry) {
     json j = base();
     c.edit(j);
     expect_error(j.dump(), c.expect, c.what);
+  }
+}
+
+// SDL_image needs to know a picture's size; the loader checks the root <svg>
+// says it before handing the file over.
+TEST_F(BrokenData, SvgMustDeclareItsSize) {
+  const std::string rect = R"(<rect x="0" y="0" width="4" height="4" stroke-width="1"/>)";
+  struct Case {
+    const char* what;
+    std::string svg;
+    bool loads;
+  } cases[] = {
+      {"width and height", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)", true},
+      {"a viewBox only", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0,0 8 8">)", true},
+      {"units and single quotes", "<svg\n  width='8px' height='6mm'>", true},
+      {"width with a viewBox", R"(<svg width="8" viewBox="0 0 8 8">)", true},
+      {"no size at all", R"(<svg xmlns="http://www.w3.org/2000/svg">)", false},
+      {"only a stroke width", R"(<svg stroke-width="8" stroke-height="8">)", false},
+      {"zero size", R"(<svg width="0" height="0">)", false},
+      {"percent size", R"(<svg width="100%" height="100%">)", false},
+      {"an empty viewBox", R"(<svg viewBox="0 0 0 0">)", false},
+      {"no svg element", "<svgx width=\"8\" height=\"8\">", false},
+  };
+  for (const auto& c : cases) {
+    write(dir_ / "sprites" / "probe.svg", c.svg + rect + "</svg>");
+    json j = base();
+    j["sprites"][0]["frames"][0] = "sprites/probe.svg";
+    std::string msg = error_for(j.dump());
+    if (c.loads) {
+      EXPECT_EQ(msg, "") << c.what;
+    } else {
+      EXPECT_NE(msg.find("frame file sprites/probe.svg is not an SVG picture with a size"), std::string::npos)
+          << c.what << ": " << msg;
+    }
   }
 }
 

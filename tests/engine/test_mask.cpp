@@ -23,7 +23,7 @@ Mask box(MaskKind kind, int l, int t, int r, int b) {
   return m;
 }
 
-// A 4x3 alpha frame drawn as text: '#' solid, '.' clear.
+// An alpha frame drawn as text: '#' solid, '.' clear.
 std::vector<std::uint8_t> alpha(const std::vector<std::string>& rows) {
   std::vector<std::uint8_t> a;
   for (const auto& r : rows) {
@@ -42,10 +42,15 @@ Placement at(const Mask& m, double x, double y, double xo = 0, double yo = 0) {
   return p;
 }
 
+// The fixture's spr_ell: 40x40, solid where x < 10 or y >= 30.
 const Mask& ell() {
+  static const Mask none;
   const SpriteAsset* s = fixture::data()->sprite(Sprite(3));
-  EXPECT_TRUE(s && s->name == "spr_ell");
-  return s->masks.at(0);
+  if (!s || s->name != "spr_ell" || s->masks.empty()) {
+    ADD_FAILURE() << "the fixture has no spr_ell at index 3";
+    return none;
+  }
+  return s->masks[0];
 }
 
 }  // namespace

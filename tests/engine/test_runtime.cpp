@@ -159,6 +159,15 @@ TEST(Runtime, PersistentInstancesMoveIntoTheNextRoomAndGetItsRoomStart) {
   EXPECT_EQ(instance_number<fixture::obj_keeper>(), 1);
 }
 
+TEST(Runtime, APlacedInstanceCanCarryItsOwnSprite) {
+  auto g = fixture::game();
+  g->start();
+  EXPECT_EQ(find<fixture::obj_probe>()->sprite_index, Sprite(0));  // the object's
+  room_goto(Room(1));
+  g->step();
+  EXPECT_EQ(find<fixture::obj_probe>()->sprite_index, Sprite(2));  // the room's choice
+}
+
 TEST(Runtime, DestroyLetsTheHandlerFinishThenNoFurtherEvents) {
   auto g = fixture::game();
   g->start();

@@ -1,0 +1,33 @@
+// The table of the game's objects and its start-up scripts.
+// Depends on every subsystem's objects.
+#include "game.h"
+
+#include "services/achievements.h"
+#include "services/globals.h"
+#include "services/music.h"
+#include "services/pause.h"
+#include "services/room_transition.h"
+#include "story/hub.h"
+#include "story/intro.h"
+#include "story/keepsakes.h"
+#include "story/menu.h"
+
+namespace game {
+
+eng::ObjectRegistry objects() {
+  eng::ObjectRegistry r;
+  r.add<obj_achiv_controller>("obj_achiv_controller");
+  r.add<obj_Hub_Manager>("obj_Hub_Manager");
+  r.add<obj_Hub_TextBox>("obj_Hub_TextBox");
+  r.add<obj_intro_controller>("obj_intro_controller");
+  r.add<obj_Memory_Item>("obj_Memory_Item");
+  r.add<obj_menu_controller>("obj_menu_controller");
+  r.add<obj_MusicManager>("obj_MusicManager");
+  r.add<obj_Pause>("obj_Pause");
+  r.add<obj_room_transition>("obj_room_transition");
+  return r;
+}
+
+void start() { scr_global(); }
+
+}  // namespace game

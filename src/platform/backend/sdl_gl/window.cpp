@@ -1,0 +1,137 @@
+// Starting the game in a window: the data folder beside the executable,
+// fatal messages, the frame loop, and an orderly end.
+// Depends on SDL2 (base path, message box), the data file and the window backend.
+#include "platform/backend/sdl_gl/window.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+
+#if defined(__linux__)
+#include <time.h>
+#include <unistd.h>
+#endif
+
+#include "platform/backend/sdl_gl/window_game.h"
+
+namespace eng {
+
+WindowGame::WindowGame(std::shared_ptr<const DataFile> data, const ObjectRegistry& objects,
+                       const WindowOptions& window, RuntimeOptions options)
+    : WindowGame(std::make_unique<WindowBackend>(window), std::move(data), objects, options) {}
+
+WindowGame::WindowGame(std::unique_ptr<WindowBackend> backend, std::shared_ptr<const DataFile> data,
+                       const ObjectRegistry& objects, RuntimeOptions options)
+    : backend_(std::move(backend)) {
+  rt_ = std::make_unique<Runtime>(std::move(data), objects, *backend_, options);
+}
+
+WindowGame::~WindowGame() {
+  backend_->close_audio();
+  rt_.reset();
+  backend_.reset();
+}
+
+double ms_since_process_start() {
+#if defined(__linux__)
+  std::ifstream in("/proc/self/stat");
+  std::string stat;
+  std::getline(in, stat);
+  const std::size_t paren = stat.rfind(')');
+  if (paren == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(paren + 2));
+  std::string field;
+  for (int k = 3; k <= 22 && fields >> field; ++k) {
+  }
+  const double ticks = double(sysconf(_SC_CLK_TCK));
+  timespec now{};
+  if (field.empty() || ticks <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  return (double(now.tv_sec) + double(now.tv_nsec) / 1e9 - std::strtod(field.c_str(), nullptr) / ticks) * 1000.0;
+#else
+  return -1;
+#endif
+}
+
+int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::function<void()>& global_scripts) {
+  auto fatal = [&opt](const std::string& what, SDL_Window* parent) {
+    std::fprintf(stderr, "sundrik: %s\n", what.c_str());
+    // Fails quietly where there is no display.
+    if (opt.message_box) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "СУНДРИК", what.c_str(), parent);
+    return 1;
+  };
+  std::unique_ptr<WindowBackend> window;
+  std::string no_window;
+  auto open_window = [&window, &no_window] {
+    try {
+      window = std::make_unique<WindowBackend>();
+    } catch (const WindowError& e) {
+      no_window = e.what();
+    }
+  };
+  std::shared_ptr<const DataFile> data;
+  std::unique_ptr<WindowGame> game;
+  try {
+    if (std::filesystem::exists(opt.data_dir / "manifest.json")) {
+      // The window opens while the data loads: together they are most of
+      // the wait before the first frame.
+      auto loading = std::async(std::launch::async, [&opt] { return load_data(opt.data_dir); });
+      open_window();
+      data = loading.get();
+    } else {
+      data = load_data(opt.data_dir);  // names what is missing, before any window
+      open_window();
+    }
+    if (!window) {
+      std::fprintf(stderr, "sundrik: cannot open the game's window: %s\n", no_window.c_str());
+      return 1;
+    }
+    RuntimeOptions ro;
+    ro.seed = 0;
+    game = std::make_unique<WindowGame>(std::move(window), data, objects, ro);
+  } catch (const DataError& e) {
+    window.reset();
+    return fatal(std::string("the game's data is missing or broken: ") + e.what(), nullptr);
+  }
+  try {
+    game->start(global_scripts);
+    int frames = 0;
+    while (game->frame()) {
+      ++frames;
+      if (opt.quit_after_frames <= 0) continue;
+      if (frames == 1) {
+        std::printf("sundrik: first frame on screen %.0f ms after the process started\n", ms_since_process_start());
+        std::fflush(stdout);
+      }
+      if (frames >= opt.quit_after_frames) game->runtime().game_end();
+    }
+  } catch (const DataError& e) {
+    int status = fatal(std::string("the game's data is missing or broken: ") + e.what(), game->backend().window());
+    game.reset();
+    return status;
+  }
+  game.reset();
+  return 0;
+}
+
+int run_in_window(const ObjectRegistry& objects, const std::function<void()>& global_scripts) {
+  RunOptions opt;
+  // Beside the executable, whatever the working directory.
+  if (char* base = SDL_GetBasePath()) {
+    opt.data_dir = std::filesystem::path(base) / "data";
+    SDL_free(base);
+  } else {
+    opt.data_dir = "data";
+  }
+  if (const char* n = std::getenv("SUNDRIK_QUIT_AFTER_FRAMES")) {
+    opt.quit_after_frames = std::atoi(n);
+    opt.message_box = false;
+  }
+  return run_game(opt, objects, global_scripts);
+}
+
+}  // namespace eng
