@@ -45,10 +45,13 @@ float decode(const std::uint8_t* p, int bits) {
 }  // namespace
 
 Pcm load_wav(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) bad("cannot open the file");
-  const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) bad("cannot read the file");
+  const std::streamoff length = in.tellg();
+  if (length < 0) bad("cannot read the file");
+  std::vector<std::uint8_t> b(static_cast<std::size_t>(length));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(b.data()), length)) bad("cannot read the file");
   const std::size_t size = b.size();
   if (size < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
     bad("not a RIFF/WAVE file");
@@ -113,6 +116,18 @@ Pcm load_wav(const std::string& path) {
   const std::size_t frames = data_bytes / block;  // a partial last frame is dropped
   pcm.samples.resize(frames * 2);
   const std::uint8_t* p = b.data() + data_at;
+  if (bits == 16) {  // what our own tools write: a plain loop, for start-up time
+    const std::size_t n = frames * std::size_t(channels);
+    for (std::size_t i = 0; i < n; ++i) {
+      const float v = float(std::int16_t(get16(p + 2 * i))) * (1.0f / 32768.0f);
+      if (channels == 2) {
+        pcm.samples[i] = v;
+      } else {
+        pcm.samples[2 * i] = pcm.samples[2 * i + 1] = v;
+      }
+    }
+    return pcm;
+  }
   for (std::size_t i = 0; i < frames; ++i, p += block) {
     const float l = decode(p, bits);
     pcm.samples[2 * i] = l;

@@ -643,38 +643,36 @@ void Runtime::submit(DrawCmd c) {
   backend_.submit(c);
 }
 
-void Runtime::draw_sprite_ext(Sprite s, real frame, real px, real py, real xs, real ys, real rot, int col,
-                              real alpha) {
+// The parts every sprite drawing shares; false when the sprite does not exist.
+bool Runtime::sprite_cmd(DrawKind kind, Sprite s, real frame, real px, real py, int col, real alpha, DrawCmd& c) const {
   const SpriteAsset* sa = data_->sprite(s);
-  if (!sa || sa->frame_count() == 0) return;
-  DrawCmd c;
-  c.kind = DrawKind::sprite;
+  if (!sa || sa->frame_count() == 0) return false;
+  c.kind = kind;
   c.sprite = s.index;
   c.frame = wrap_frame(frame, sa->frame_count());
   c.x = px;
   c.y = py;
+  c.colour = col;
+  c.alpha = std::clamp(double(alpha), 0.0, 1.0);
+  return true;
+}
+
+void Runtime::draw_sprite_ext(Sprite s, real frame, real px, real py, real xs, real ys, real rot, int col,
+                              real alpha) {
+  DrawCmd c;
+  if (!sprite_cmd(DrawKind::sprite, s, frame, px, py, col, alpha, c)) return;
   c.xscale = xs;
   c.yscale = ys;
   c.angle = rot;
-  c.colour = col;
-  c.alpha = std::clamp(double(alpha), 0.0, 1.0);
   submit(std::move(c));
 }
 
 void Runtime::draw_sprite_stretched_ext(Sprite s, real frame, real px, real py, real w, real h, int col,
                                         real alpha) {
-  const SpriteAsset* sa = data_->sprite(s);
-  if (!sa || sa->frame_count() == 0) return;
   DrawCmd c;
-  c.kind = DrawKind::sprite_stretched;
-  c.sprite = s.index;
-  c.frame = wrap_frame(frame, sa->frame_count());
-  c.x = px;
-  c.y = py;
+  if (!sprite_cmd(DrawKind::sprite_stretched, s, frame, px, py, col, alpha, c)) return;
   c.w = w;
   c.h = h;
-  c.colour = col;
-  c.alpha = std::clamp(double(alpha), 0.0, 1.0);
   submit(std::move(c));
 }
 

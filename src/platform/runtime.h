@@ -232,6 +232,7 @@ class Runtime {
   const Layer* layer(std::string_view name) const;
   double now_ms() const;
   void log_audio(AudioEvent e);
+  bool sprite_cmd(DrawKind kind, Sprite s, real frame, real px, real py, int col, real alpha, DrawCmd& c) const;
 
   std::shared_ptr<const DataFile> data_;
   Backend& backend_;

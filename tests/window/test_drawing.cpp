@@ -1,6 +1,5 @@
-// What the window shows: sprites, text, the layer tint, shapes and shaders
-// read back from a real frame; sharp edges at any window size; the draw-call
-// cost of a busy frame. Depends on window_test.h (fixture data, Xvfb).
+// What the window shows, read back from real frames: sprites, text, tint, shapes, shaders, sharpness, draw calls.
+// Depends on window_test.h (fixture data, a display such as Xvfb).
 #include <SDL_ttf.h>
 
 #include <cstdio>
@@ -215,12 +214,27 @@ TEST(WindowShapes, ADataShaderColoursItsDrawAndABrokenOneIsSkippedWithOneWarning
     EXPECT_TRUE(near(img, 160, 160, c.expect, 1)) << (c.source ? "broken shader" : "fixture shader");
     EXPECT_TRUE(near(img, 160, 480, wt::square, 0));  // after shader_reset
     int lines = 0;
-    for (std::size_t at = err.find("sundrik: warning"); at != std::string::npos; at = err.find("sundrik: warning", at + 1)) {
+    const std::string warning = "sundrik: warning";
+    for (std::size_t at = err.find(warning); at != std::string::npos; at = err.find(warning, at + 1)) {
       ++lines;
       EXPECT_NE(err.find("sh_tint", at), std::string::npos);
     }
     EXPECT_EQ(lines, c.warnings) << err;
   }
+}
+
+TEST(WindowShapes, TheApplicationSurfaceDrawnInTheGuiKeepsItsRightWayUp) {
+  wt::Script s;
+  s.draw_gui = [] { draw_surface_ext(application_surface, 0, 0, 0.25, 0.25, 0, 0xFFFFFF, 1); };
+  auto g = wt::game(s);
+  wt::run(*g, 2);
+  const Image& img = g->backend().last_frame();
+  wt::save(img, "window_surface.png");
+  // The room at a quarter size in the top left: its square at 84..126 x 34..66,
+  // nothing where an upside-down copy would put it.
+  EXPECT_TRUE(near(img, 105, 50, wt::square, 1));
+  EXPECT_TRUE(near(img, 105, 130, wt::backdrop, 1));
+  EXPECT_TRUE(near(img, 420, 200, wt::square, 0));  // the room itself, under the GUI
 }
 
 TEST(WindowBatching, FiveHundredSpritesAndFiftyTextsTakeAtMostThirtyDrawCalls) {

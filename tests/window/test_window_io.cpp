@@ -1,7 +1,5 @@
-// The window's edges: input as the runtime expects it, the close button, the
-// audio device through SDL's disk driver, a missing device, and starting the
-// game from a data folder (in process and the real executable).
-// Depends on window_test.h (fixture data, Xvfb) and POSIX for child processes.
+// The window's edges: input, the close button, the audio device, start-up from a data folder, the real executable.
+// Depends on window_test.h (fixture data, a display such as Xvfb) and POSIX for child processes.
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -122,6 +120,20 @@ TEST(WindowInput, TheCloseButtonEndsTheGameCleanly) {
   EXPECT_FALSE(g->frame());
 }
 
+TEST(WindowInput, FullscreenAndTheSystemCursorFollowTheGame) {
+  auto g = wt::game({});
+  Runtime& rt = g->runtime();
+  rt.window_set_fullscreen(true);
+  EXPECT_TRUE(rt.window_get_fullscreen());
+  rt.window_set_fullscreen(false);
+  EXPECT_FALSE(rt.window_get_fullscreen());
+  rt.window_set_cursor(cr_none);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+  rt.window_set_cursor(cr_default);
+  EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+  wt::run(*g, 2);
+}
+
 TEST(WindowAudio, TheDeviceCarriesTheMixerOutput) {
   const std::string file = wt::out_path("disk_audio.raw");
   std::remove(file.c_str());
@@ -217,7 +229,8 @@ TEST(WindowBinary, WithoutItsDataFolderTheGameSaysSoOnceAndExitsWithOne) {
   fs::create_directories(lonely);
   fs::copy_file(bin, lonely / "sundrik");
   // No display: nothing may wait for a message box to be closed.
-  const Child c = run_command("env -u DISPLAY -u WAYLAND_DISPLAY '" + (lonely / "sundrik").string() + "'", "sundrik_lonely");
+  const Child c =
+      run_command("env -u DISPLAY -u WAYLAND_DISPLAY '" + (lonely / "sundrik").string() + "'", "sundrik_lonely");
   EXPECT_EQ(c.status, 1);
   const auto lines = lines_of(c.err);
   ASSERT_EQ(lines.size(), 1u) << c.err;

@@ -1,5 +1,4 @@
-// Shared pieces of the window tests: the fixture's objects with a stage whose
-// drawing each test scripts, a game in a real window, and pixel helpers.
+// Shared pieces of the window tests: a scripted stage among the fixture's objects, a game in a window, pixels.
 // Depends on the engine test fixture, the window backend and GoogleTest.
 #pragma once
 

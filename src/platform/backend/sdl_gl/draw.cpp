@@ -1,6 +1,5 @@
-// The runtime's draw commands as triangles: sprites at display density,
-// shapes, lines, text from the glyph cache, the application surface and the
-// layer tint. Depends on the window backend's caches and renderer.
+// The runtime's draw commands as triangles: sprites, shapes, lines, text, the application surface, the layer tint.
+// Depends on the window backend's caches and renderer.
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -61,7 +60,7 @@ void WindowBackend::submit(const DrawCmd& c) {
     return;
   }
   const int sh = c.shader.shader;
-  const GLuint prog = sh >= 0 && sh < int(programs_.size()) ? programs_[std::size_t(sh)].id : 0;
+  const GLuint prog = sh >= 0 && sh < int(programs_.size()) ? programs_[std::size_t(sh)] : 0;
   if (!prog) {
     draw(c, xf);
     return;

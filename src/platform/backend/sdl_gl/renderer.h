@@ -1,6 +1,5 @@
-// The batching renderer: triangles in target pixels go into one vertex buffer
-// and are drawn only when the framebuffer, texture, program or blend
-// changes. Depends on gl.h.
+// Batched drawing: triangles in target pixels, one draw call per run of the same target, texture, program and blend.
+// Depends on gl.h.
 #pragma once
 
 #include <cstdint>

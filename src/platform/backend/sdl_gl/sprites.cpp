@@ -69,9 +69,8 @@ Region SpriteCache::get(const SpriteAsset& s, int frame, double dx, double dy) {
     const auto& other = s.frames[std::size_t(f)];
     if (f != frame && (other.file != src.file || other.strip_count != count)) continue;
     auto& list = cache_[key(s.index, f)];
-    if (f != frame && std::any_of(list.begin(), list.end(), [&](const Raster& r) { return r.bx == bx && r.by == by; })) {
-      continue;
-    }
+    const auto same = [&](const Raster& r) { return r.bx == bx && r.by == by; };
+    if (f != frame && std::any_of(list.begin(), list.end(), same)) continue;
     const std::size_t row = std::size_t(w) * 4;
     for (int y = 0; y < h; ++y) {
       const auto* from = pixels.data() + (std::size_t(y) * std::size_t(count) + std::size_t(other.strip_index)) * row;

@@ -1,6 +1,5 @@
-// Sprite frames rasterised from their SVG at the density they are drawn at,
-// kept on atlas pages per (sprite, frame, density bucket). Depends on the
-// data file's rasteriser and atlas.h.
+// Sprite frames rasterised from their SVG at the density they are drawn at, cached per density bucket on the atlas.
+// Depends on the data file's rasteriser and atlas.h.
 #pragma once
 
 #include <cstdint>

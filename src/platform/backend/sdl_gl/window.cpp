@@ -1,5 +1,4 @@
-// Starting the game in a window: the data folder beside the executable,
-// fatal messages, the frame loop, and an orderly end.
+// Starting the game in a window: the data folder beside the executable, fatal messages, the loop, an orderly end.
 // Depends on SDL2 (base path, message box), the data file and the window backend.
 #include "platform/backend/sdl_gl/window.h"
 
@@ -42,11 +41,14 @@ double ms_since_process_start() {
   std::ifstream in("/proc/self/stat");
   std::string stat;
   std::getline(in, stat);
+  // Field 22 is the start time in clock ticks since boot; the name in field 2
+  // may hold spaces, so counting starts after its closing parenthesis.
   const std::size_t paren = stat.rfind(')');
-  if (paren == std::string::npos) return -1;
+  if (paren == std::string::npos || paren + 2 > stat.size()) return -1;
   std::istringstream fields(stat.substr(paren + 2));
   std::string field;
-  for (int k = 3; k <= 22 && fields >> field; ++k) {
+  for (int k = 3; k <= 22; ++k) {
+    if (!(fields >> field)) return -1;
   }
   const double ticks = double(sysconf(_SC_CLK_TCK));
   timespec now{};

@@ -1,9 +1,15 @@
-// The window, its GL context, input, the clock and the frame's life: the
-// application surface, presenting it letterboxed, read-back and pacing.
+// The window, its GL context, input, the clock and each frame: application surface, letterbox, read-back, pacing.
 // Depends on SDL2, SDL2_image (PNG), gl.h and the renderer.
 #include "platform/backend/sdl_gl/window_backend.h"
 
 #include <SDL_image.h>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -40,6 +46,27 @@ int virtual_key(SDL_Keycode k) {
   return 0;
 }
 
+#if defined(__linux__)
+// Mesa unloads its driver when the display closes, and what only the
+// driver's globals still point to then reads as leaked under the sanitizers.
+// Pinned, the driver stays for the life of the process (and a later window
+// opens faster).
+void pin_gl_driver() {
+  std::vector<std::string> drivers;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        if (info->dlpi_name && std::strstr(info->dlpi_name, "_dri.so")) {
+          static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        }
+        return 0;
+      },
+      &drivers);
+  for (const auto& d : drivers) dlopen(d.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#else
+void pin_gl_driver() {}
+#endif
+
 }  // namespace
 
 bool save_png(const Image& img, const std::string& path, std::string& why) {
@@ -59,26 +86,34 @@ WindowBackend::WindowBackend(const WindowOptions& opt) : start_(std::chrono::ste
   // Without a display SDL falls back to drivers that show nothing, and the
   // game would run unseen: those count as no display unless asked for by name.
   const bool chosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+  // A busy X server now and then refuses a connection for a moment, so the
+  // display gets a few tries.
+  std::string why;
+  for (int attempt = 0;; ++attempt) {
 #if defined(__linux__)
-  // Probing Wayland with nowhere to look prints libwayland's complaint.
-  if (!chosen && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
-  }
+    // Probing Wayland with nowhere to look prints libwayland's complaint.
+    // (SDL_Quit forgets hints, so this is said on every try.)
+    if (!chosen && !SDL_getenv("WAYLAND_DISPLAY") && !SDL_getenv("XDG_RUNTIME_DIR")) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,KMSDRM");
+    }
 #endif
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    throw WindowError(std::string("no display to open the window on (") + SDL_GetError() + ")");
-  }
-  const std::string driver = SDL_GetCurrentVideoDriver();
-  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
-    SDL_Quit();
-    throw WindowError("no display to open the window on");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      why = std::string(" (") + SDL_GetError() + ")";
+    } else {
+      const std::string driver = SDL_GetCurrentVideoDriver();
+      if (chosen || (driver != "offscreen" && driver != "dummy")) break;
+      SDL_Quit();
+      why.clear();
+    }
+    if (attempt == 2) throw WindowError("no display to open the window on" + why);
+    SDL_Delay(50);
   }
   auto fail = [this](const std::string& what) {
-    std::string why = what + " (" + SDL_GetError() + ")";
+    const std::string message = what + " (" + SDL_GetError() + ")";
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
-    throw WindowError(why);
+    throw WindowError(message);
   };
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -96,6 +131,7 @@ WindowBackend::WindowBackend(const WindowOptions& opt) : start_(std::chrono::ste
   SDL_GL_MakeCurrent(window_, context_);
   std::string missing = gl::load();
   if (!missing.empty()) fail("the OpenGL driver lacks " + missing);
+  pin_gl_driver();
   // Adaptive vsync where the driver has it, then plain vsync, then none.
   if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   renderer_ = std::make_unique<Renderer>();
@@ -105,8 +141,8 @@ WindowBackend::WindowBackend(const WindowOptions& opt) : start_(std::chrono::ste
 
 WindowBackend::~WindowBackend() {
   audio_.reset();
-  for (auto& p : programs_) {
-    if (p.id) gl::DeleteProgram(p.id);
+  for (GLuint p : programs_) {
+    if (p) gl::DeleteProgram(p);
   }
   glyphs_.reset();
   sprites_.reset();
@@ -123,14 +159,13 @@ void WindowBackend::open(const DataFile& data, Mixer& mixer) {
   data_ = &data;
   sprites_ = std::make_unique<SpriteCache>(data, *atlas_);
   glyphs_ = std::make_unique<GlyphCache>(*atlas_);
-  programs_.assign(data.shaders.size(), Program{});
+  programs_.assign(data.shaders.size(), 0);
   for (std::size_t k = 0; k < data.shaders.size(); ++k) {
     if (!data.shaders[k]) continue;
     const ShaderAsset& sh = *data.shaders[k];
     std::string log;
-    programs_[k].id = renderer_->build(sh.fragment_source, log);
-    programs_[k].uniforms = sh.uniforms;
-    if (!programs_[k].id) {
+    programs_[k] = renderer_->build(sh.fragment_source, log);
+    if (!programs_[k]) {
       std::fprintf(stderr, "sundrik: warning: shader %s does not build, drawn without it: %s\n", sh.name.c_str(),
                    log.c_str());
     }

@@ -1,7 +1,5 @@
-// The window backend: an SDL2 window with an OpenGL 3.3 core context, input,
-// the real clock paced to 60 steps a second, the audio device, and the
-// drawing of the runtime's commands through the batching renderer.
-// Depends on SDL2, SDL2_ttf, SDL2_image, the renderer, atlas and caches.
+// The window backend: SDL2 window, OpenGL 3.3 core, input, a clock paced to 60 steps a second, audio, drawing.
+// Depends on SDL2, SDL2_ttf, SDL2_image, the renderer, the atlas and the picture caches.
 #pragma once
 
 #include <SDL.h>
@@ -37,7 +35,9 @@ struct WindowOptions {
 struct Image {
   int w = 0, h = 0;
   std::vector<std::uint8_t> rgba;
-  const std::uint8_t* at(int x, int y) const { return rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4; }
+  const std::uint8_t* at(int x, int y) const {
+    return rgba.data() + (std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4;
+  }
 };
 // Writes a PNG; false (with SDL's reason in `why`) when it cannot.
 bool save_png(const Image& img, const std::string& path, std::string& why);
@@ -89,10 +89,6 @@ class WindowBackend : public Backend {
     double x(double u) const { return ox + sx * u; }
     double y(double u) const { return oy + sy * u; }
   };
-  struct Program {
-    GLuint id = 0;
-    std::vector<std::string> uniforms;
-  };
 
   void update_size();
   void ensure_surface(int w, int h);
@@ -123,7 +119,7 @@ class WindowBackend : public Backend {
   std::unique_ptr<SpriteCache> sprites_;
   std::unique_ptr<GlyphCache> glyphs_;
   std::unique_ptr<AudioDevice> audio_;
-  std::vector<Program> programs_;  // by shader index
+  std::vector<GLuint> programs_;  // by shader index; 0 where it did not build
 
   // The application surface: the letterbox's size in pixels.
   GLuint surface_fbo_ = 0, surface_tex_ = 0;

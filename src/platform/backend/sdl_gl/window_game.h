@@ -1,6 +1,5 @@
-// A game in a window: the window backend and the runtime in the order their
-// lifetimes need, and the start-up that run_in_window does, with the data
-// folder and the test hooks as options. Depends on the runtime and the window backend.
+// A game in a window (backend and runtime in lifetime order) and the start-up run_in_window does, with test hooks.
+// Depends on the runtime and the window backend.
 #pragma once
 
 #include <filesystem>
