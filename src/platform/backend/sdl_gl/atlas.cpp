@@ -46,15 +46,8 @@ int Atlas::new_page(int w, int h, bool own) {
   p.w = w;
   p.h = h;
   p.own = own;
-  gl::GenTextures(1, &p.tex);
-  gl::BindTexture(GL_TEXTURE_2D, p.tex);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
   // Left undefined: every picture is uploaded with its own empty margin.
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  p.tex = gl::make_texture(0, w, h, GL_LINEAR);
   if (!own) {
     const std::vector<std::uint8_t> white(white_side * white_side * 4, 255);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);

@@ -31,6 +31,16 @@ std::string one_line(std::string s) {
   return s;
 }
 
+// The info log of a shader or a program, on one line.
+template <class GetIv, class GetLog>
+std::string info_log(GLuint object, GetIv get_iv, GetLog get_log) {
+  GLint n = 0;
+  get_iv(object, GL_INFO_LOG_LENGTH, &n);
+  std::vector<char> text(std::size_t(n > 0 ? n : 1), '\0');
+  get_log(object, GLsizei(text.size()), nullptr, text.data());
+  return one_line(text.data());
+}
+
 GLuint shader(GLenum kind, const std::string& source, std::string& log) {
   GLuint s = CreateShader(kind);
   const char* text = source.c_str();
@@ -39,11 +49,7 @@ GLuint shader(GLenum kind, const std::string& source, std::string& log) {
   GLint ok = 0;
   GetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (ok) return s;
-  GLint n = 0;
-  GetShaderiv(s, GL_INFO_LOG_LENGTH, &n);
-  std::vector<char> text_log(std::size_t(n > 0 ? n : 1), '\0');
-  GetShaderInfoLog(s, GLsizei(text_log.size()), nullptr, text_log.data());
-  log = one_line(text_log.data());
+  log = info_log(s, GetShaderiv, GetShaderInfoLog);
   DeleteShader(s);
   return 0;
 }
@@ -72,13 +78,21 @@ GLuint program(const std::string& vertex, const std::string& fragment, std::stri
   GLint ok = 0;
   GetProgramiv(p, GL_LINK_STATUS, &ok);
   if (ok) return p;
-  GLint n = 0;
-  GetProgramiv(p, GL_INFO_LOG_LENGTH, &n);
-  std::vector<char> text_log(std::size_t(n > 0 ? n : 1), '\0');
-  GetProgramInfoLog(p, GLsizei(text_log.size()), nullptr, text_log.data());
-  log = one_line(text_log.data());
+  log = info_log(p, GetProgramiv, GetProgramInfoLog);
   DeleteProgram(p);
   return 0;
+}
+
+GLuint make_texture(GLuint tex, int w, int h, GLint filter) {
+  if (!tex) GenTextures(1, &tex);
+  BindTexture(GL_TEXTURE_2D, tex);
+  TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  return tex;
 }
 
 }  // namespace eng::gl

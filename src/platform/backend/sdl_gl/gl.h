@@ -83,4 +83,8 @@ std::string load();
 // log, flattened to one line, into `log`.
 GLuint program(const std::string& vertex, const std::string& fragment, std::string& log);
 
+// Makes `tex` (generated when 0) a w x h RGBA8 texture with undefined
+// contents, clamped at its edges, no mipmaps, and the given filter; leaves it bound.
+GLuint make_texture(GLuint tex, int w, int h, GLint filter);
+
 }  // namespace eng::gl

@@ -260,14 +260,7 @@ void WindowBackend::end_frame() {
 void WindowBackend::ensure_surface(int w, int h) {
   if (surface_fbo_ && w == sw_ && h == sh_) return;
   renderer_->flush();
-  if (!surface_tex_) gl::GenTextures(1, &surface_tex_);
-  gl::BindTexture(GL_TEXTURE_2D, surface_tex_);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  surface_tex_ = gl::make_texture(surface_tex_, w, h, GL_NEAREST);
   if (!surface_fbo_) gl::GenFramebuffers(1, &surface_fbo_);
   gl::BindFramebuffer(GL_FRAMEBUFFER, surface_fbo_);
   gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface_tex_, 0);
