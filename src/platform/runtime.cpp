@@ -676,12 +676,17 @@ void Runtime::draw_sprite_stretched_ext(Sprite s, real frame, real px, real py, 
   submit(std::move(c));
 }
 
-const FontFace* Runtime::font_face() const {
-  if (const FontAsset* f = data_->font(Font(ds_.font))) return f->face.get();
+int Runtime::font_index() const {
+  if (data_->font(Font(ds_.font))) return ds_.font;
   for (const auto& f : data_->fonts) {
-    if (f) return f->face.get();
+    if (f) return f->index;
   }
-  return nullptr;
+  return -1;
+}
+
+const FontFace* Runtime::font_face() const {
+  const FontAsset* f = data_->font(Font(font_index()));
+  return f ? f->face.get() : nullptr;
 }
 
 void Runtime::draw_text_ext(real px, real py, const std::string& text, real sep, real w) {
@@ -690,7 +695,7 @@ void Runtime::draw_text_ext(real px, real py, const std::string& text, real sep,
   DrawCmd c;
   c.kind = DrawKind::text;
   c.text = text;
-  c.font = ds_.font;
+  c.font = font_index();
   c.x = px;
   c.y = py;
   c.halign = ds_.halign;

@@ -185,7 +185,8 @@ class Runtime {
   void draw_sprite_ext(Sprite s, real frame, real x, real y, real xs, real ys, real rot, int col, real alpha);
   void draw_sprite_stretched_ext(Sprite s, real frame, real x, real y, real w, real h, int col, real alpha);
   void draw_text_ext(real x, real y, const std::string& text, real sep, real w);
-  const FontFace* font_face() const;  // the current font (or the data file's first)
+  int font_index() const;             // the current font, or the data file's first
+  const FontFace* font_face() const;  // that font's face
 
   // --- shaders and effects
   Uniform shader_get_uniform(Shader sh, std::string_view name) const;

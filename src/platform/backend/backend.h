@@ -51,7 +51,7 @@ struct DrawCmd {
   bool tex_filter = false;
   // text
   std::string text;
-  int font = -1;
+  int font = -1;  // the font the layout was made with
   int halign = 0;  // 0 left, 1 centre, 2 right
   int valign = 0;  // 0 top, 1 middle, 2 bottom
   double separation = -1, wrap_width = -1;

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "platform/backend/sdl_gl/window_backend.h"
+#include "platform/real.h"
 
 namespace eng {
 
 namespace {
-
-constexpr double half_turn = 3.14159265358979323846;
 
 bool axis_aligned(double angle) { return std::fmod(angle, 360.0) == 0.0; }
 
@@ -45,11 +44,12 @@ void WindowBackend::textured(const Region& r, bool linear) {
   bound_page_ = r.page;
 }
 
-void WindowBackend::shape_texture() {
+Region WindowBackend::shape_texture() {
   // Shapes sample the white block of the page already bound, so they join its batch.
   const Region w = atlas_->white(bound_page_);
   renderer_->texture(atlas_->texture(w.page), renderer_->bound_linear());
   bound_page_ = w.page;
+  return w;
 }
 
 void WindowBackend::submit(const DrawCmd& c) {
@@ -132,7 +132,7 @@ void WindowBackend::draw_sprite(const DrawCmd& c, const Xform& xf) {
     return;
   }
   // Anticlockwise on screen, with y pointing down.
-  const double a = c.angle * half_turn / 180, cs = std::cos(a), sn = std::sin(a);
+  const double a = c.angle * pi / 180, cs = std::cos(a), sn = std::sin(a);
   const double lx[4] = {l, rr, rr, l}, ly[4] = {t, t, b, b};
   float x[4], y[4];
   for (int k = 0; k < 4; ++k) {
@@ -159,8 +159,7 @@ void WindowBackend::draw_rect(const DrawCmd& c, const Xform& xf) {
   float x0, x1, y0, y1;
   snap(xf.x(std::min(c.x, c.x2)), xf.x(std::max(c.x, c.x2)), x0, x1);
   snap(xf.y(std::min(c.y, c.y2)), xf.y(std::max(c.y, c.y2)), y0, y1);
-  shape_texture();
-  const Region w = atlas_->white(bound_page_);
+  const Region w = shape_texture();
   const Paint p = Paint::of(c.colour, c.alpha);
   auto fill = [&](float a, float b, float cx, float d) { renderer_->rect(a, b, cx, d, w.u0, w.v0, w.u1, w.v1, p); };
   if (!c.outline || x1 - x0 <= 2 || y1 - y0 <= 2) {
@@ -188,7 +187,7 @@ void WindowBackend::draw_roundrect(const DrawCmd& c, const Xform& xf) {
     const double cx[4] = {l + ax, r - ax, r - ax, l + ax}, cy[4] = {t + ay, t + ay, b - ay, b - ay};
     for (int k = 0; k < 4; ++k) {
       for (int i = 0; i <= n; ++i) {
-        const double a = half_turn * (1.0 + 0.5 * k + 0.5 * i / n);
+        const double a = pi * (1.0 + 0.5 * k + 0.5 * i / n);
         xs.push_back(float(cx[k] + ax * std::cos(a)));
         ys.push_back(float(cy[k] + ay * std::sin(a)));
       }
@@ -196,8 +195,7 @@ void WindowBackend::draw_roundrect(const DrawCmd& c, const Xform& xf) {
   };
   std::vector<float> ox, oy;
   ring(x0, y0, x1, y1, rx, ry, ox, oy);
-  shape_texture();
-  const Region w = atlas_->white(bound_page_);
+  const Region w = shape_texture();
   const Paint p = Paint::of(c.colour, c.alpha);
   const std::size_t m = ox.size();
   if (!c.outline) {
@@ -225,8 +223,7 @@ void WindowBackend::draw_line(const DrawCmd& c, const Xform& xf) {
   if (len <= 0) return;
   const double half = std::max(1.0, c.w * (xf.sx + xf.sy) / 2) / 2;
   const double nx = -dy / len * half, ny = dx / len * half;
-  shape_texture();
-  const Region w = atlas_->white(bound_page_);
+  const Region w = shape_texture();
   const float x[4] = {float(ax + nx), float(bx + nx), float(bx - nx), float(ax - nx)};
   const float y[4] = {float(ay + ny), float(by + ny), float(by - ny), float(ay - ny)};
   renderer_->quad(x, y, w.u0, w.v0, w.u1, w.v1, Paint::of(c.colour, c.alpha));
@@ -234,9 +231,6 @@ void WindowBackend::draw_line(const DrawCmd& c, const Xform& xf) {
 
 void WindowBackend::draw_text(const DrawCmd& c, const Xform& xf) {
   const FontAsset* fa = data_->font(Font(c.font));
-  for (std::size_t k = 0; !fa && k < data_->fonts.size(); ++k) {
-    if (data_->fonts[k]) fa = &*data_->fonts[k];
-  }
   if (!fa || c.alpha <= 0 || c.layout.lines.empty()) return;
   // Glyphs are made at the size they are shown at and placed on whole pixels.
   const int px = std::clamp(int(std::lround(fa->size * xf.sy)), 1, 512);
@@ -277,7 +271,7 @@ void WindowBackend::draw_surface(const DrawCmd& c, const Xform& xf) {
     y[1] = y[0];
     y[3] = y[2];
   } else {
-    const double a = c.angle * half_turn / 180, cs = std::cos(a), sn = std::sin(a);
+    const double a = c.angle * pi / 180, cs = std::cos(a), sn = std::sin(a);
     const double lx[4] = {0, w, w, 0}, ly[4] = {0, 0, h, h};
     for (int k = 0; k < 4; ++k) {
       x[k] = float(xf.x(c.x + lx[k] * cs + ly[k] * sn));
@@ -303,8 +297,7 @@ void WindowBackend::draw_tint(const DrawCmd& c, DrawTarget t) {
     y1 = float(ly_ + sh_);
   }
   renderer_->blend(Blend::multiply);
-  shape_texture();
-  const Region w = atlas_->white(bound_page_);
+  const Region w = shape_texture();
   Paint p;
   p.r = std::clamp(c.tint[0], 0.0f, 1.0f);
   p.g = std::clamp(c.tint[1], 0.0f, 1.0f);

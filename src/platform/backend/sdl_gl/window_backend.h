@@ -104,7 +104,7 @@ class WindowBackend : public Backend {
   void draw_text(const DrawCmd& c, const Xform& xf);
   void draw_surface(const DrawCmd& c, const Xform& xf);
   void draw_tint(const DrawCmd& c, DrawTarget t);
-  void shape_texture();
+  Region shape_texture();  // binds the white block for shapes and returns it
   void textured(const Region& r, bool linear);
 
   SDL_Window* window_ = nullptr;
