@@ -41,6 +41,7 @@ inline constexpr Sprite spr_ach_toys{104};
 inline constexpr Sprite spr_continue{113};
 inline constexpr Sprite spr_ach_origami{115};
 inline constexpr Sprite spr_hub_panel{144};
+inline constexpr Sprite spr_toys{149};  // the tree's toys; frame 13 is the wooden horse
 
 // Shaders.
 inline constexpr Shader sh_highlight{17};
@@ -55,5 +56,15 @@ inline constexpr Sound mus_kitchen{18};
 inline constexpr Sound mus_attic{19};
 inline constexpr Sound mus_lesson{22};
 inline constexpr Sound mus_tree{25};
+
+// Tree game.
+
+// Snowflake lesson.
+
+// Garland.
+
+// Kitchen.
+
+// The ending: horse, epilog, sheet, outro.
 
 }  // namespace game

@@ -12,6 +12,16 @@
 #include "story/keepsakes.h"
 #include "story/menu.h"
 
+// Tree game.
+
+// Snowflake lesson.
+
+// Garland.
+
+// Kitchen.
+
+// The ending.
+
 namespace game {
 
 eng::ObjectRegistry objects() {
@@ -25,6 +35,17 @@ eng::ObjectRegistry objects() {
   r.add<obj_MusicManager>("obj_MusicManager");
   r.add<obj_Pause>("obj_Pause");
   r.add<obj_room_transition>("obj_room_transition");
+
+  // Tree game.
+
+  // Snowflake lesson.
+
+  // Garland.
+
+  // Kitchen.
+
+  // The ending.
+
   return r;
 }
 
