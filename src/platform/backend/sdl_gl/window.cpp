@@ -101,6 +101,13 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
   }
   try {
     game->start(global_scripts);
+    if (!opt.start_room.empty()) {
+      auto it = data->names.find(opt.start_room);
+      if (it == data->names.end() || it->second.first != AssetKind::room) {
+        throw DataError("SUNDRIK_START_ROOM: there is no room " + opt.start_room);
+      }
+      game->runtime().room_goto(Room(it->second.second));
+    }
     int frames = 0;
     while (game->frame()) {
       ++frames;
@@ -133,6 +140,7 @@ int run_in_window(const ObjectRegistry& objects, const std::function<void()>& gl
     opt.quit_after_frames = std::atoi(n);
     opt.message_box = false;
   }
+  if (const char* r = std::getenv("SUNDRIK_START_ROOM")) opt.start_room = r;
   return run_game(opt, objects, global_scripts);
 }
 

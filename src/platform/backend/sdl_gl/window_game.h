@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/backend/sdl_gl/window_backend.h"
 #include "platform/runtime.h"
@@ -39,6 +40,9 @@ struct RunOptions {
   // Test hook: end the game after this many frames and report the start-up
   // time on stdout (0: run until the game ends).
   int quit_after_frames = 0;
+  // Test hook: go straight from the first room to the room of this name, so a
+  // screenshot or a measurement can be taken there.
+  std::string start_room;
   // Show fatal messages in a message box too (never in unattended runs, where
   // nobody would close it).
   bool message_box = true;
