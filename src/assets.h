@@ -62,6 +62,9 @@ inline constexpr Sound mus_tree{25};
 // Snowflake lesson.
 
 // Garland.
+inline constexpr Sprite spr_game3_label{77};  // the caption plate, origin at its centre
+inline constexpr Sprite spr_bulb{190};
+inline constexpr Sound snd_clack{9};  // a level done; also the fridge door
 
 // Kitchen.
 

@@ -17,6 +17,7 @@
 // Snowflake lesson.
 
 // Garland.
+#include "minigames/garland/garland.h"
 
 // Kitchen.
 
@@ -41,6 +42,8 @@ eng::ObjectRegistry objects() {
   // Snowflake lesson.
 
   // Garland.
+  r.add<obj_Bulb>("obj_Bulb");
+  r.add<obj_controller_garland>("obj_controller_garland");
 
   // Kitchen.
 
