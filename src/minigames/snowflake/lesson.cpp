@@ -60,7 +60,7 @@ void obj_origami_controller::create() {
        {1, 4, 8}},
       {"Учительница:\nПоследние надрезы и... Готово! Молодцы! У всех получилось? Мира, как ты умудрился вырезать печень?!",
        {vk_down, vk_up, vk_right, vk_left, vk_down, vk_up, vk_right, vk_left, vk_down},
-       {0, 3, 6}}
+       {0, 3, 6}},
   };
   button_states.clear();
   reset_button_states();
