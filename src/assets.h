@@ -60,6 +60,18 @@ inline constexpr Sound mus_tree{25};
 // Tree game.
 
 // Snowflake lesson.
+inline constexpr Sprite spr_key_down{96};
+inline constexpr Sprite spr_key_left{97};
+inline constexpr Sprite spr_key_blank{98};
+inline constexpr Sprite spr_key_right{99};
+inline constexpr Sprite spr_key_up{100};
+inline constexpr Sprite spr_origami_paper{116};  // one frame per step of the fold
+inline constexpr Sprite spr_origami_lost{138};   // the blot once a countdown ran out
+inline constexpr Sprite spr_teacher_box{143};
+inline constexpr Shader sh_lesson{14};
+inline constexpr Sound snd_wrong_key{4};
+inline constexpr Sound snd_time_up{20};
+inline constexpr Sound snd_right_key{21};  // the success click, shared with other rooms
 
 // Garland.
 inline constexpr Sprite spr_game3_label{77};  // the caption plate, origin at its centre

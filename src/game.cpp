@@ -15,6 +15,7 @@
 // Tree game.
 
 // Snowflake lesson.
+#include "minigames/snowflake/lesson.h"
 
 // Garland.
 #include "minigames/garland/garland.h"
@@ -40,6 +41,8 @@ eng::ObjectRegistry objects() {
   // Tree game.
 
   // Snowflake lesson.
+  r.add<obj_origami_controller>("obj_origami_controller");
+  r.add<obj_origami_paper>("obj_origami_paper");
 
   // Garland.
   r.add<obj_Bulb>("obj_Bulb");

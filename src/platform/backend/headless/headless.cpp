@@ -2,6 +2,8 @@
 // Depends on the runtime and the mixer.
 #include "platform/backend/headless/headless.h"
 
+#include <cassert>
+
 namespace eng {
 
 std::vector<InputEvent> HeadlessBackend::poll_input() {
@@ -15,6 +17,13 @@ void HeadlessBackend::begin_draw(const FrameInfo& f) {
   log_.clear();
   info_ = f;
   drawn_frame_ = frames_;
+}
+
+void HeadlessBackend::set_frame_rate(int per_second) {
+  assert(per_second > 0 && "a frame rate is a positive number of frames a second");
+  base_us_ = clock_us();
+  base_frame_ = frames_;
+  rate_ = per_second;
 }
 
 void HeadlessBackend::end_frame() {

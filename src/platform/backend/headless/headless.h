@@ -1,5 +1,6 @@
-// The headless backend: no window, a simulated clock of exactly 60 frames a
-// second, scripted input, a log of every draw call and audio mixed to memory.
+// The headless backend: no window, a simulated clock of 60 frames a second
+// (or any rate a test sets), scripted input, a log of every draw call and
+// audio mixed to memory.
 #pragma once
 
 #include <deque>
@@ -21,6 +22,9 @@ class HeadlessBackend : public Backend {
   // Delivered one frame later (a key held for one frame, a click released next frame).
   void push_later(const InputEvent& e) { later_.push_back(e); }
   void resize(int w, int h) { ww_ = w; wh_ = h; }
+  // The simulated frames per second from the next frame on (60 at start),
+  // so what counts real time can be run at other rates.
+  void set_frame_rate(int per_second);
   // Keep the mixed audio (interleaved stereo) instead of dropping it.
   void capture_audio(bool on) { capture_ = on; }
   const std::vector<float>& audio() const { return audio_; }
@@ -37,7 +41,7 @@ class HeadlessBackend : public Backend {
   std::vector<InputEvent> poll_input() override;
   int window_width() const override { return ww_; }
   int window_height() const override { return wh_; }
-  std::int64_t clock_us() const override { return frames_ * 1000000 / 60; }
+  std::int64_t clock_us() const override { return base_us_ + (frames_ - base_frame_) * 1000000 / rate_; }
   void end_frame() override;
   void begin_draw(const FrameInfo& f) override;
   void submit(const DrawCmd& c) override { log_.push_back(c); }
@@ -54,6 +58,7 @@ class HeadlessBackend : public Backend {
   std::vector<DrawCmd> log_;
   FrameInfo info_;
   std::int64_t frames_ = 0, drawn_frame_ = -1;
+  std::int64_t base_us_ = 0, base_frame_ = 0, rate_ = 60;  // the clock since the last rate change
   bool fullscreen_ = false, cursor_shown_ = true, capture_ = false;
   std::vector<float> audio_, scratch_;
 };
