@@ -81,5 +81,9 @@ inline constexpr Sound snd_clack{9};  // a level done; also the fridge door
 // Kitchen.
 
 // The ending: horse, epilog, sheet, outro.
+inline constexpr Sprite spr_achiv_mark{102};     // under the sheet's list once all four are earned
+inline constexpr Sprite spr_outro_picture{117};  // the evening, four frames
+inline constexpr Sprite spr_paper{230};          // the sheet: folded, open
+inline constexpr Sprite spr_epilog_button{231};
 
 }  // namespace game

@@ -23,6 +23,9 @@
 // Kitchen.
 
 // The ending.
+#include "services/achievements_sheet.h"
+#include "story/horse_epilog.h"
+#include "story/outro.h"
 
 namespace game {
 
@@ -51,6 +54,10 @@ eng::ObjectRegistry objects() {
   // Kitchen.
 
   // The ending.
+  r.add<obj_epilog>("obj_epilog");
+  r.add<obj_horse>("obj_horse");
+  r.add<obj_outro_controller>("obj_outro_controller");
+  r.add<obj_paper>("obj_paper");
 
   return r;
 }
