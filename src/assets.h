@@ -58,6 +58,19 @@ inline constexpr Sound mus_lesson{22};
 inline constexpr Sound mus_tree{25};
 
 // Tree game.
+inline constexpr Sprite spr_cat{41};
+inline constexpr Sprite spr_hud_broken{147};
+inline constexpr Sprite spr_hud_toy{148};
+inline constexpr Sprite spr_tree{150};
+inline constexpr Sprite spr_box{170};
+inline constexpr Sound snd_cat_meow_1{5};
+inline constexpr Sound snd_cat_meow_2{6};
+inline constexpr Sound snd_cat_meow_3{7};
+inline constexpr Sound snd_cat_jump{8};
+inline constexpr Sound snd_toy_break{16};
+inline constexpr Sound snd_success{21};
+inline constexpr Sound snd_box_rustle{23};
+inline constexpr Sound snd_cat_land{24};
 
 // Snowflake lesson.
 inline constexpr Sprite spr_key_down{96};

@@ -13,6 +13,7 @@
 #include "story/menu.h"
 
 // Tree game.
+#include "minigames/tree/tree_game.h"
 
 // Snowflake lesson.
 #include "minigames/snowflake/lesson.h"
@@ -42,6 +43,12 @@ eng::ObjectRegistry objects() {
   r.add<obj_room_transition>("obj_room_transition");
 
   // Tree game.
+  r.add<obj_box>("obj_box");
+  r.add<obj_cat>("obj_cat");
+  r.add<obj_toy_held>("obj_toy_held");
+  r.add<obj_toy_placed>("obj_toy_placed");
+  r.add<obj_tree_game_controller>("obj_tree_game_controller");
+  r.add<obj_tree>("obj_tree");
 
   // Snowflake lesson.
   r.add<obj_origami_controller>("obj_origami_controller");
