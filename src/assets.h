@@ -64,6 +64,8 @@ inline constexpr Sound mus_tree{25};
 // Garland.
 
 // Kitchen.
+inline constexpr Sprite spr_recipe_plate{145};
+inline constexpr Sound snd_item_found{21};
 
 // The ending: horse, epilog, sheet, outro.
 

@@ -19,6 +19,8 @@
 // Garland.
 
 // Kitchen.
+#include "minigames/kitchen/kitchen.h"
+#include "minigames/kitchen/textbox.h"
 
 // The ending.
 
@@ -43,6 +45,9 @@ eng::ObjectRegistry objects() {
   // Garland.
 
   // Kitchen.
+  r.add<obj_Button>("obj_Button");
+  r.add<obj_Kitchen_Manager>("obj_Kitchen_Manager");
+  r.add<obj_TextBox>("obj_TextBox");
 
   // The ending.
 
