@@ -65,6 +65,11 @@ inline constexpr Sound mus_tree{25};
 
 // Kitchen.
 inline constexpr Sprite spr_recipe_plate{145};
+inline constexpr Sprite spr_food{200};  // one frame per kind of food
+inline constexpr Sprite spr_fridge{201};  // frame 0 closed, 1 open
+inline constexpr Sprite spr_fridge_sticker{202};
+inline constexpr Sound snd_fridge_door{9};
+inline constexpr Sound snd_fridge_rumble{11};
 inline constexpr Sound snd_item_found{21};
 
 // The ending: horse, epilog, sheet, outro.

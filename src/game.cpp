@@ -19,6 +19,7 @@
 // Garland.
 
 // Kitchen.
+#include "minigames/kitchen/ingredients.h"
 #include "minigames/kitchen/kitchen.h"
 #include "minigames/kitchen/textbox.h"
 
@@ -46,6 +47,9 @@ eng::ObjectRegistry objects() {
 
   // Kitchen.
   r.add<obj_Button>("obj_Button");
+  r.add<obj_dekal>("obj_dekal");
+  r.add<obj_Fridge>("obj_Fridge");
+  r.add<obj_Ingredient>("obj_Ingredient");
   r.add<obj_Kitchen_Manager>("obj_Kitchen_Manager");
   r.add<obj_TextBox>("obj_TextBox");
 

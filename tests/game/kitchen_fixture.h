@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "assets.h"
 #include "game_fixture.h"
+#include "minigames/kitchen/ingredients.h"
 #include "minigames/kitchen/kitchen.h"
 #include "minigames/kitchen/textbox.h"
 
@@ -72,6 +74,49 @@ inline void cook_while_paused_is_refused(HeadlessGame& g) {
   }
   EXPECT_EQ(manager().state, "choice");
   g.mouse_gui(1270, 560);
+}
+
+// The pieces of food still in the kitchen, in instance order.
+inline std::vector<obj_Ingredient*> pieces() {
+  std::vector<obj_Ingredient*> v;
+  with<obj_Ingredient>([&](obj_Ingredient& i) { v.push_back(&i); });
+  return v;
+}
+
+inline obj_Fridge& fridge() { return the<obj_Fridge>(); }
+
+// A point of the room inside the instance's mask, as near its box's centre as can be.
+struct Point {
+  double x, y;
+};
+inline Point inside(const Instance& inst) {
+  double l, t, r, b;
+  EXPECT_TRUE(rt().instance_bounds(inst, l, t, r, b));
+  Point best{l, t};
+  double best_d = 1e9, cx = (l + r) / 2, cy = (t + b) / 2;
+  for (double y = t; y <= b; y += 0.25) {
+    for (double x = l; x <= r; x += 0.25) {
+      double d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+      if (d < best_d && rt().instance_contains(inst, x, y)) {
+        best = {x, y};
+        best_d = d;
+      }
+    }
+  }
+  EXPECT_LT(best_d, 1e9) << "the mask is empty";
+  return best;
+}
+
+// The cursor over an instance, for the next step.
+inline void hover(HeadlessGame& g, const Instance& inst) {
+  Point p = inside(inst);
+  g.mouse_room(p.x, p.y);
+}
+
+// A click that lands on nothing but the fridge's door handle.
+inline void click_fridge(HeadlessGame& g) {
+  g.click_room(220, 80);
+  g.step(2);
 }
 
 inline const DrawCmd* recipe_plate(const std::vector<DrawCmd>& draws) {
