@@ -19,6 +19,7 @@
 // Garland.
 
 // Kitchen.
+#include "minigames/kitchen/handheld.h"
 #include "minigames/kitchen/ingredients.h"
 #include "minigames/kitchen/kitchen.h"
 #include "minigames/kitchen/textbox.h"
@@ -51,6 +52,8 @@ eng::ObjectRegistry objects() {
   r.add<obj_Fridge>("obj_Fridge");
   r.add<obj_Ingredient>("obj_Ingredient");
   r.add<obj_Kitchen_Manager>("obj_Kitchen_Manager");
+  r.add<obj_kitchen_tetris>("obj_kitchen_tetris");
+  r.add<obj_tetris>("obj_tetris");
   r.add<obj_TextBox>("obj_TextBox");
 
   // The ending.

@@ -1,8 +1,10 @@
 // The kitchen manager's recipes and states, and the salad buttons.
-// Depends on the engine layer, the globals, the room transition and the text box.
+// Depends on the engine layer, the globals, the room transition, the text box
+// and the handheld game.
 #include "minigames/kitchen/kitchen.h"
 
 #include "assets.h"
+#include "minigames/kitchen/handheld.h"
 #include "minigames/kitchen/textbox.h"
 #include "services/globals.h"
 #include "services/room_transition.h"
@@ -149,6 +151,7 @@ void obj_Button::step() {
 }
 
 void obj_Button::draw_gui() {
+  if (instance_exists<obj_tetris>()) return;  // the handheld game covers the kitchen
   draw_set_font(fnt_body);
   real w = string_width(label) + 40, h = 60;
   draw_sprite_stretched_ext(spr_button_panel, 0, x - w / 2, y - h / 2, w, h, is_hover ? col_hover : col_normal, 1);

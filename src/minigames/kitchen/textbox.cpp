@@ -1,8 +1,10 @@
 // The recipe text box: silent typing in Step, the plate and the list in Draw GUI.
-// Depends on the engine layer, the globals and the kitchen's records.
+// Depends on the engine layer, the globals, the kitchen's records and the
+// handheld game.
 #include "minigames/kitchen/textbox.h"
 
 #include "assets.h"
+#include "minigames/kitchen/handheld.h"
 #include "services/globals.h"
 
 namespace game {
@@ -29,6 +31,7 @@ void obj_TextBox::step() {
 }
 
 void obj_TextBox::draw_gui() {
+  if (instance_exists<obj_tetris>()) return;
   const real line = 18, wrap = 300, margin = 10, top = 250;
   const real cx = display_get_gui_width() / 2.0 - 250;
   draw_set_font(fnt_body);
