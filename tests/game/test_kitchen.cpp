@@ -319,3 +319,23 @@ TEST(RecipeTextBox, FinishingASaladDropsTheListAndTypesTheNewTextFromItsStart) {
   g->step();
   EXPECT_EQ(textbox().text_current, "О");
 }
+
+// --- data
+
+TEST(KitchenData, TheFontsCoverEveryTextOfTheKitchen) {
+  auto g = kitchen();
+  std::vector<std::string> texts = {"Ну что, помощник... Что первым на стол поставим?",
+                                    "Так, для салата '' мне нужно:", "Отлично! Салат готов! Что дальше?",
+                                    "Всё готово! Садись за стол!", "- "};
+  for (const auto& [key, r] : kitchen_recipes().fields) {
+    texts.push_back(r.name);
+    for (const auto& item : r.items.fields) texts.push_back(item.second);
+  }
+  for (obj_Ingredient* p : pieces()) texts.push_back(p->my_name);
+  const FontFace& body = *rt().data().font(fnt_body)->face;
+  for (const std::string& t : texts) {
+    for (char32_t c : utf8_decode(t)) EXPECT_TRUE(body.has_glyph(c)) << t;
+  }
+  const FontFace& small = *rt().data().font(fnt_small)->face;
+  for (char32_t c : utf8_decode("0123456789")) EXPECT_TRUE(small.has_glyph(c));
+}
