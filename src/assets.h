@@ -92,6 +92,18 @@ inline constexpr Sprite spr_bulb{190};
 inline constexpr Sound snd_clack{9};  // a level done; also the fridge door
 
 // Kitchen.
+inline constexpr Sprite spr_car_oncoming{54};  // 9 x 12, top-left origin
+inline constexpr Sprite spr_car_player{121};   // 9 x 12, top-left origin
+inline constexpr Sprite spr_handheld_overlay{141};
+inline constexpr Sprite spr_recipe_plate{145};
+inline constexpr Sprite spr_food{200};  // one frame per kind of food
+inline constexpr Sprite spr_fridge{201};  // frame 0 closed, 1 open
+inline constexpr Sprite spr_fridge_sticker{202};
+inline constexpr Sprite spr_kitchen_console{203};
+inline constexpr Sprite spr_handheld_game{204};  // the countdown 3, 2, 1, then the plain screen
+inline constexpr Sound snd_fridge_door{9};
+inline constexpr Sound snd_fridge_rumble{11};
+inline constexpr Sound snd_item_found{21};
 
 // The ending: horse, epilog, sheet, outro.
 inline constexpr Sprite spr_achiv_mark{102};     // under the sheet's list once all four are earned

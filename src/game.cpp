@@ -22,6 +22,10 @@
 #include "minigames/garland/garland.h"
 
 // Kitchen.
+#include "minigames/kitchen/handheld.h"
+#include "minigames/kitchen/ingredients.h"
+#include "minigames/kitchen/kitchen.h"
+#include "minigames/kitchen/textbox.h"
 
 // The ending.
 #include "services/achievements_sheet.h"
@@ -59,6 +63,14 @@ eng::ObjectRegistry objects() {
   r.add<obj_controller_garland>("obj_controller_garland");
 
   // Kitchen.
+  r.add<obj_Button>("obj_Button");
+  r.add<obj_dekal>("obj_dekal");
+  r.add<obj_Fridge>("obj_Fridge");
+  r.add<obj_Ingredient>("obj_Ingredient");
+  r.add<obj_Kitchen_Manager>("obj_Kitchen_Manager");
+  r.add<obj_kitchen_tetris>("obj_kitchen_tetris");
+  r.add<obj_tetris>("obj_tetris");
+  r.add<obj_TextBox>("obj_TextBox");
 
   // The ending.
   r.add<obj_epilog>("obj_epilog");
