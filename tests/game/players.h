@@ -120,12 +120,15 @@ inline void menu_start(HeadlessGame& g) {
   settle_in(g, rm_intro, 120);
 }
 
-// The intro's captions, each clicked away once complete; `seen` gets each
-// caption as it was drawn when complete.
+// The intro's captions, each clicked away once complete, from wherever the
+// intro stands; `seen` gets each caption as it was drawn when complete.
 inline void intro_through(HeadlessGame& g, std::vector<std::string>* seen = nullptr) {
-  auto& in = the<obj_intro_controller>();
-  for (int phase = 0; phase < in.total_phases; ++phase) {
-    until(g, [&] { return in.text_complete; }, 600, "intro caption " + std::to_string(phase));
+  g.release();
+  for (int k = 0; k < 8 && room() == rm_intro; ++k) {
+    auto* in = find<obj_intro_controller>();
+    if (!in || in->current_phase >= in->total_phases) break;  // a click now only puts the attic off
+    until(g, [&] { return room() != rm_intro || in->text_complete; }, 600, "an intro caption");
+    if (room() != rm_intro) break;
     g.step();
     if (seen) {
       for (const auto& c : g.draws()) {
@@ -135,7 +138,7 @@ inline void intro_through(HeadlessGame& g, std::vector<std::string>* seen = null
     g.click();
     g.step(2);
   }
-  settle_in(g, rm_hub, 200);
+  settle_in(g, rm_hub, 300);
 }
 
 inline obj_Hub_Manager& hub() { return the<obj_Hub_Manager>(); }
@@ -386,6 +389,17 @@ inline bool drag_to(HeadlessGame& g, obj_Bulb& b, double tx, double ty) {
   return true;
 }
 
+// A bulb still dragging with the button up (let go during a pause) takes
+// every press; a click where it is lets it go there.
+inline void drop_stray_bulb(HeadlessGame& g) {
+  with<obj_Bulb>([&](obj_Bulb& b) {
+    if (!b.dragging) return;
+    g.mouse_room(b.x - b.drag_offset_x, b.y - b.drag_offset_y);
+    g.click();
+    g.step(2);
+  });
+}
+
 // Untangles the ring in play: every bulb to its place on an ellipse, in ring
 // order, with the mouse. True once the ring is won.
 inline bool untangle(HeadlessGame& g) {
@@ -396,16 +410,19 @@ inline bool untangle(HeadlessGame& g) {
     y = std::round(185 + 125 * std::sin(a));
   };
   for (int round = 0; round < 6 && garland().game_state == "playing"; ++round) {
+    drop_stray_bulb(g);
     for (int i = 0; i < n && garland().game_state == "playing"; ++i) {
       double x, y;
       target(i, x, y);
       obj_Bulb& b = bulb(i);
       if (b.x == x && b.y == y) continue;
       if (!drag_to(g, b, x, y)) {
-        // Hidden under a bulb that went before it: move that one aside for now.
+        // Hidden under a bulb that went before it: move that one aside for
+        // now and this one home at once, or they would swap places forever.
         double px = b.x, py = b.y + 12;
         if (auto* over = instance_get<obj_Bulb>(instance_position<obj_Bulb>(px, py))) {
           drag_to(g, *over, over->x, over->y + 40 < 300 ? over->y + 40 : over->y - 40);
+          drag_to(g, b, x, y);
         }
       }
     }
