@@ -220,6 +220,11 @@ class TreePlayer {
   static obj_tree_game_controller& ctrl() { return the<obj_tree_game_controller>(); }
   static obj_box& box() { return the<obj_box>(); }
 
+  struct Spot {
+    real x, y;
+  };
+  // Where toys are hung: well inside the tree, far enough apart.
+  const std::vector<Spot>& branch_spots() const { return spots_; }
   std::size_t spots() const { return spots_.size(); }
 
   static obj_toy_placed* shaken_off() {
@@ -311,9 +316,6 @@ class TreePlayer {
   int rescued = 0, dropped = 0;
 
  private:
-  struct Spot {
-    real x, y;
-  };
   std::optional<Spot> free_spot() const {
     for (const Spot& s : spots_) {
       bool clear = true;
@@ -547,6 +549,43 @@ inline int watch_outro(HeadlessGame& g, std::vector<std::string>* lines = nullpt
   }
   if (!g.ended()) stuck("the outro never ended the game");
   return steps;
+}
+
+// ------------------------------------------------------------------ all of it
+
+// The whole game from the title menu to its end, every memory in the
+// keepsakes' order, with the horse, the jam, the sheet and the epilog.
+inline void whole_game(HeadlessGame& g) {
+  menu_start(g);
+  intro_through(g);
+  hub_listen(g);
+  if (auto* horse = find<obj_horse>()) {
+    click_on(g, *horse);
+    g.step(2);
+  }
+  for (Room r : {rm_game_1, rm_game_2, rm_game_3, rm_game_4}) {
+    g.mouse_room(100, 30);
+    g.step();
+    open_memory(g, r);
+    if (r == rm_game_1) {
+      TreePlayer(g).finish();
+    } else if (r == rm_game_2) {
+      play_lesson(g);
+    } else if (r == rm_game_3) {
+      play_garland(g);
+    } else {
+      if (obj_Ingredient* j = jam()) take(g, *j);
+      play_kitchen(g);
+    }
+    hub_listen(g);
+  }
+  click_on(g, the<obj_paper>());
+  g.step(2);
+  g.click_room(100, 30);
+  g.step(2);
+  click_on(g, the<obj_epilog>());
+  settle_in(g, rm_outro, 100);
+  watch_outro(g);
 }
 
 }  // namespace play

@@ -108,9 +108,14 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
       }
       game->runtime().room_goto(Room(it->second.second));
     }
-    int frames = 0;
+    int frames = 0, traced_room = -1;
     while (game->frame()) {
       ++frames;
+      if (opt.trace_rooms && game->runtime().room().index != traced_room) {
+        traced_room = game->runtime().room().index;
+        std::printf("sundrik: room %s\n", game->runtime().room_info().name.c_str());
+        std::fflush(stdout);
+      }
       if (opt.quit_after_frames <= 0) continue;
       if (frames == 1) {
         std::printf("sundrik: first frame on screen %.0f ms after the process started\n", ms_since_process_start());
@@ -141,6 +146,7 @@ int run_in_window(const ObjectRegistry& objects, const std::function<void()>& gl
     opt.message_box = false;
   }
   if (const char* r = std::getenv("SUNDRIK_START_ROOM")) opt.start_room = r;
+  opt.trace_rooms = std::getenv("SUNDRIK_TRACE_ROOMS") != nullptr;
   return run_game(opt, objects, global_scripts);
 }
 
