@@ -59,25 +59,56 @@ inline bool shown(const HeadlessGame& g, const std::string& text) {
   return scenario::text_drawn(g.draws(), text) != nullptr;
 }
 
+// Whether any instance but `except` has the room point in its mask.
+inline bool covered(double x, double y, const Instance* except = nullptr) {
+  for (const Instance* i : rt().instance_order()) {
+    if (i != except && !i->destroyed() && rt().instance_contains(*i, x, y)) return true;
+  }
+  return false;
+}
+
 // A point of the room inside the instance's collision mask, as near the
-// middle of its box as can be found; none when the mask is empty.
+// middle of its box as can be found, and where no other instance lies if
+// there is such a point; none when the mask is empty.
 inline std::optional<std::pair<double, double>> point_on(const Instance& inst) {
   double l, t, r, b;
   if (!rt().instance_bounds(inst, l, t, r, b)) return std::nullopt;
   const double cx = (l + r) / 2, cy = (t + b) / 2;
-  std::optional<std::pair<double, double>> best;
-  double best_d = 1e18;
+  std::optional<std::pair<double, double>> best, best_alone;
+  double best_d = 1e18, best_alone_d = 1e18;
   const double step = std::max(0.5, std::min(r - l, b - t) / 40);
   for (double y = t + step / 2; y < b; y += step) {
     for (double x = l + step / 2; x < r; x += step) {
       const double d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-      if (d < best_d && rt().instance_contains(inst, x, y)) {
+      if (d >= best_d && d >= best_alone_d) continue;
+      if (!rt().instance_contains(inst, x, y)) continue;
+      if (d < best_d) {
         best = std::make_pair(x, y);
         best_d = d;
       }
+      if (d < best_alone_d && !covered(x, y, &inst)) {
+        best_alone = std::make_pair(x, y);
+        best_alone_d = d;
+      }
     }
   }
-  return best;
+  return best_alone ? best_alone : best;
+}
+
+// A point of the room where no instance lies, for the cursor to rest on.
+inline std::pair<double, double> empty_spot() {
+  const double w = room_width(), h = room_height();
+  for (double y = h * 0.05; y < h; y += h / 20) {
+    for (double x = w * 0.05; x < w; x += w / 20) {
+      if (!covered(x, y)) return {x, y};
+    }
+  }
+  stuck("no spot of the room is free of instances");
+}
+
+inline void rest(HeadlessGame& g) {
+  auto p = empty_spot();
+  g.mouse_room(p.first, p.second);
 }
 
 // The cursor over the instance for the next step.
@@ -153,11 +184,10 @@ inline std::string hub_text_typed(HeadlessGame& g) {
 }
 
 // Clicks through what the attic says (the opening lines or a remark) until
-// the keepsakes answer; `said` gets every text as typed. The cursor rests on
-// `rest`, a spot where nothing takes clicks.
-inline void hub_listen(HeadlessGame& g, std::vector<std::string>* said = nullptr, double rest_x = 100,
-                       double rest_y = 30) {
-  g.mouse_room(rest_x, rest_y);
+// the keepsakes answer; `said` gets every text as typed. The clicks land
+// where nothing takes them.
+inline void hub_listen(HeadlessGame& g, std::vector<std::string>* said = nullptr) {
+  rest(g);
   for (int k = 0; k < 8 && hub().state != "interactive"; ++k) {
     std::string t = hub_text_typed(g);
     if (said) said->push_back(t);
@@ -459,10 +489,10 @@ inline obj_Kitchen_Manager& kitchen() { return the<obj_Kitchen_Manager>(); }
 
 inline bool fridge_open() { return the<obj_Fridge>().image_index == 1; }
 
-// A click on the fridge's door handle, where nothing else lies.
+// A click on the fridge where nothing else lies.
 inline void toggle_fridge(HeadlessGame& g) {
   const bool was = fridge_open();
-  g.click_room(220, 80);
+  click_on(g, the<obj_Fridge>());
   g.step(2);
   if (fridge_open() == was) stuck("the fridge's door does not answer");
 }
@@ -489,7 +519,7 @@ inline void take(HeadlessGame& g, obj_Ingredient& p) {
   if (p.is_in_fridge != fridge_open()) toggle_fridge(g);
   click_on(g, p);
   g.step();
-  g.mouse_gui(1270, 560);  // off the food, so no label covers the next piece
+  rest(g);  // off the food, so no label covers the next piece
   g.step();
 }
 
@@ -498,7 +528,8 @@ inline void play_kitchen(HeadlessGame& g) {
   g.release();
   g.step();
   if (instance_exists<obj_tetris>()) {
-    g.click_gui(1270, 560);  // any click puts the handheld game away
+    rest(g);
+    g.click();  // any click puts the handheld game away
     g.step(2);
   }
   for (int k = 0; k < 20000 && room() == rm_game_4; ++k) {
@@ -508,7 +539,7 @@ inline void play_kitchen(HeadlessGame& g) {
       const std::string key = b->salad_key;
       g.click_gui(b->x, b->y);
       g.step();
-      g.mouse_gui(1270, 560);
+      rest(g);
       g.step();
       if (m.state != "cooking" || m.current_salad_key != key) stuck("the salad button did not start " + key);
     } else if (m.state == "cooking") {
@@ -564,7 +595,7 @@ inline void whole_game(HeadlessGame& g) {
     g.step(2);
   }
   for (Room r : {rm_game_1, rm_game_2, rm_game_3, rm_game_4}) {
-    g.mouse_room(100, 30);
+    rest(g);
     g.step();
     open_memory(g, r);
     if (r == rm_game_1) {
@@ -581,7 +612,8 @@ inline void whole_game(HeadlessGame& g) {
   }
   click_on(g, the<obj_paper>());
   g.step(2);
-  g.click_room(100, 30);
+  rest(g);
+  g.click();
   g.step(2);
   click_on(g, the<obj_epilog>());
   settle_in(g, rm_outro, 100);

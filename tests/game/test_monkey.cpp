@@ -16,12 +16,17 @@ using namespace game;
 
 namespace {
 
-constexpr int storm_steps = 100000 / 8;  // eight rooms
-
-// CI plays one fixed storm; SUNDRIK_MONKEY_SEED=n plays another, for a hunt by hand.
+// CI plays one fixed storm of 100,000 steps over the eight rooms;
+// SUNDRIK_MONKEY_SEED=n and SUNDRIK_MONKEY_STEPS=n (per room) play others,
+// for a hunt by hand.
 std::uint32_t seed_base() {
   const char* s = std::getenv("SUNDRIK_MONKEY_SEED");
   return s ? std::uint32_t(std::strtoul(s, nullptr, 10)) : 20261231u;
+}
+
+int storm_steps() {
+  const char* s = std::getenv("SUNDRIK_MONKEY_STEPS");
+  return s ? std::atoi(s) : 100000 / 8;
 }
 
 class Monkey {
@@ -152,7 +157,7 @@ TEST_P(MonkeyStorm, LeavesTheRoomAnsweringItsScriptedPlayer) {
   auto g = scenario::start_in(s.room);
   Monkey monkey(seed_base() + std::uint32_t(s.room.index));
   int returns = 0, restarts = 0;
-  for (int k = 0; k < storm_steps; ++k) {
+  for (int k = 0, n = storm_steps(); k < n; ++k) {
     return_to(g, s.room, returns, restarts);
     monkey.act(*g);
   }

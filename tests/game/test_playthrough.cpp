@@ -112,7 +112,7 @@ TEST(Playthrough, FromTheTitleMenuToTheEndWithEveryMemoryAndEveryAchievement) {
   std::map<std::string, bool> want = {{"horse_found", true}};
   for (const Memory& m : memories) {
     SCOPED_TRACE(m.flag);
-    g->mouse_room(100, 30);
+    play::rest(*g);
     g->step();
     play::MemoryOpening o = play::open_memory(*g, m.room);
     EXPECT_EQ(o.hover_text, std::string("Взглянув на... ") + m.words);
@@ -164,7 +164,8 @@ TEST(Playthrough, FromTheTitleMenuToTheEndWithEveryMemoryAndEveryAchievement) {
     ASSERT_NE(t, nullptr) << title;
     EXPECT_EQ(t->colour, c_red) << title;
   }
-  g->click_room(100, 30);
+  play::rest(*g);
+  g->click();
   g->step(2);
   EXPECT_FALSE(the<obj_paper>().is_open);
 
@@ -183,4 +184,19 @@ TEST(Playthrough, FromTheTitleMenuToTheEndWithEveryMemoryAndEveryAchievement) {
   expect_flags(want);
   EXPECT_EQ(global().story_stage, 4);
   RecordProperty("frames", int(rt().frame_number()));
+}
+
+// The benchmark's run of the game: the same road without the checks along it.
+TEST(Playthrough, TheBenchmarksRunReachesTheEndWithEveryFlag) {
+  auto g = scenario::start();
+  play::whole_game(*g);
+  EXPECT_TRUE(g->ended());
+  expect_flags({{"done_tree", true},
+                {"done_snowflake", true},
+                {"done_garland", true},
+                {"done_salad", true},
+                {"toys_achiv", true},
+                {"origami_achiv", true},
+                {"horse_found", true},
+                {"kitchen_secret_found", true}});
 }

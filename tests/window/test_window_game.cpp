@@ -148,27 +148,30 @@ TEST(WindowBinary, APlayerClicksThroughTheMenuAndTheIntroIntoTheAttic) {
   screen.click();
   ASSERT_TRUE(eventually([&] { return game.said("sundrik: room rm_intro"); }, 10s)) << game.out();
 
-  // The intro moves on only once a caption is typed, and goes to the attic a
-  // second after the last click: clicks further and further apart get it
-  // there at whatever frame rate the window manages.
+  // The intro moves on only once a caption is typed (about ten seconds for
+  // the four) and goes to the attic a second after the last click: bursts of
+  // clicks, each followed by a longer and longer still spell, get it there at
+  // whatever frame rate the window manages.
   screen.move(screen.place(320, 180, 640, 360));
-  double wait_s = 1.2;
-  const bool attic_reached = eventually(
-      [&] {
-        if (game.said("sundrik: room rm_hub")) return true;
-        screen.click();
-        std::this_thread::sleep_for(std::chrono::milliseconds(int(wait_s * 1000)));
-        wait_s *= 1.1;
-        return game.said("sundrik: room rm_hub");
-      },
-      150s);
-  ASSERT_TRUE(attic_reached) << game.out();
+  auto in_attic = [&] { return game.said("sundrik: room rm_hub"); };
+  auto burst = 13s;
+  auto still = 3000ms;
+  for (int round = 0; round < 6 && !in_attic(); ++round) {
+    for (auto end = std::chrono::steady_clock::now() + burst; std::chrono::steady_clock::now() < end && !in_attic();) {
+      screen.click();
+      std::this_thread::sleep_for(280ms);
+    }
+    eventually(in_attic, still);
+    burst = 6s;
+    still = still * 3 / 2;
+  }
+  ASSERT_TRUE(in_attic()) << game.out();
 
   // The attic's three opening lines, clicked through from a spot where
   // nothing takes clicks; spare clicks there do nothing.
   const auto rest = screen.place(100, 30, aw, ah);
   screen.move(rest);
-  for (int k = 0; k < 30; ++k) {
+  for (int k = 0; k < 18; ++k) {
     std::this_thread::sleep_for(400ms);
     screen.click();
   }
