@@ -307,3 +307,104 @@ TEST(WindowArt, BodyFontKeepsEighteenPixelLinesApartAndTheStrikeCrossesLowercase
   TTF_CloseFont(font);
   TTF_Quit();
 }
+
+namespace {
+
+// Hue in degrees of a colour with some saturation, or -1 for a grey.
+double hue(Rgb c) {
+  const int mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+  if (mx - mn < 60) return -1;
+  double h;
+  if (mx == c.r) h = 60.0 * (c.g - c.b) / (mx - mn);
+  else if (mx == c.g) h = 60.0 * (c.b - c.r) / (mx - mn) + 120;
+  else h = 60.0 * (c.r - c.g) / (mx - mn) + 240;
+  return h < 0 ? h + 360 : h;
+}
+
+double hue_apart(double a, double b) {
+  const double d = std::abs(a - b);
+  return std::min(d, 360 - d);
+}
+
+}  // namespace
+
+// A chosen keepsake (highlight 0.8), not done and done: a glow of its tint
+// around it, and its own colours kept inside.
+TEST(WindowArt, TheKeepsakeHighlightGlowsAroundItAndKeepsItsColours) {
+  auto g = real_game();
+  wt::run(*g, 2);
+  room_goto(game::rm_hub);
+  mouse_to(1200, 40);
+  wt::run(*g, 125);
+  auto& hub = the<game::obj_Hub_Manager>();
+  game::obj_Memory_Item* toys = nullptr;
+  with<game::obj_Memory_Item>([&](game::obj_Memory_Item& m) {
+    if (!toys) toys = &m;
+  });
+  ASSERT_NE(toys, nullptr);
+  const Image plain = g->backend().last_frame();
+  const double s = 1280.0 / 960.0;
+  const int x0 = int(toys->bbox_left() * s) - 16, x1 = int(toys->bbox_right() * s) + 16;
+  const int y0 = int(toys->bbox_top() * s) - 16, y1 = int(toys->bbox_bottom() * s) + 16;
+  // Window pixels by where their room point lies: on the keepsake, or just around it.
+  auto on = [&](int x, int y) { return position_meeting((x + 0.5) / s, (y + 0.5) / s, toys->id()); };
+  // How many of the eight points r pixels away lie on it.
+  auto on_around = [&](int x, int y, int r) {
+    int n = 0;
+    for (int dy = -r; dy <= r; dy += r) {
+      for (int dx = -r; dx <= r; dx += r) {
+        if ((dx || dy) && on(x + dx, y + dy)) ++n;
+      }
+    }
+    return n;
+  };
+
+  for (bool done : {false, true}) {
+    game::global().done_tree = done;
+    hub.state = "transition";
+    hub.target_room = toys->my_scene;
+    toys->active = true;
+    wt::run(*g, 2);
+    ASSERT_EQ(toys->highlight_amount, 0.8);
+    const Image& lit = g->backend().last_frame();
+    wt::save(lit, done ? "look_highlight_done.png" : "look_highlight.png");
+
+    double glow_r = 0, glow_g = 0, glow_b = 0, light = 0;
+    int around = 0, inside = 0, kept = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const Rgb a = wt::at(plain, x, y), b = wt::at(lit, x, y);
+        if (on(x, y)) {
+          if (on_around(x, y, 3) < 8) continue;  // its outline
+          const double ha = hue(a), hb = hue(b);
+          if (ha < 0) continue;
+          ++inside;
+          if (hb >= 0 && hue_apart(ha, hb) < 20) ++kept;
+        } else if (on_around(x, y, 5) > 0) {
+          ++around;
+          glow_r += b.r - a.r;
+          glow_g += b.g - a.g;
+          glow_b += b.b - a.b;
+          light += luminance(b) - luminance(a);
+        }
+      }
+    }
+    ASSERT_GT(around, 200);
+    ASSERT_GT(inside, 200);
+    glow_r /= around;
+    glow_g /= around;
+    glow_b /= around;
+    EXPECT_GT(light / around, 0.08) << "the ring around it lights up";
+    if (done) {
+      EXPECT_GT(glow_g, glow_r) << "a green glow";
+      EXPECT_GT(glow_g, glow_b) << "a green glow";
+    } else {
+      EXPECT_GT(glow_r, glow_b + 30) << "a warm glow";
+      EXPECT_GT(glow_g, glow_b + 20) << "a warm glow";
+    }
+    EXPECT_GT(kept, inside * 9 / 10) << "coloured pixels keep their hue: " << kept << " of " << inside;
+    toys->active = false;
+    hub.state = "intro";
+    wt::run(*g, 2);
+  }
+}
