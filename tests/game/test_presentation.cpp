@@ -31,7 +31,7 @@ struct obj_test_cover : Instance {
   }
 };
 
-// The game's data with one object more, for the cover.
+// The game's data with one object more, for the cover (a fresh load, owned here alone).
 std::shared_ptr<const DataFile> data_with_cover() {
   static std::shared_ptr<const DataFile> d = [] {
     auto loaded = std::const_pointer_cast<DataFile>(load_data(GAME_DATA_DIR));
