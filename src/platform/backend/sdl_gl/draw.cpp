@@ -42,6 +42,7 @@ const WindowBackend::Xform& WindowBackend::aim(DrawTarget t) {
 void WindowBackend::textured(const Region& r, bool linear) {
   renderer_->texture(atlas_->texture(r.page), linear);
   bound_page_ = r.page;
+  drawn_region_ = r;
 }
 
 Region WindowBackend::shape_texture() {
@@ -78,7 +79,15 @@ void WindowBackend::submit(const DrawCmd& c) {
       default: break;
     }
   }
+  drawn_region_ = Region{};
   draw(c, xf);
+  // Where the drawn picture lies on its page, so a shader that looks around a
+  // texel can keep to the picture and never read a neighbour on the atlas.
+  const GLint region = gl::GetUniformLocation(prog, "u_region");
+  if (region >= 0) {
+    const Region& r = drawn_region_;
+    gl::Uniform4f(region, r.u0, r.v0, r.u1, r.v1);
+  }
   renderer_->flush();
   renderer_->program(0);
 }

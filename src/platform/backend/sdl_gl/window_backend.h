@@ -127,6 +127,7 @@ class WindowBackend : public Backend {
   int lx_ = 0, ly_ = 0;  // where it lands in the window
   Xform room_, gui_, window_xf_;
   int bound_page_ = -1;  // the atlas page last drawn from, for shapes to share
+  Region drawn_region_;  // the picture last drawn from, for a data shader's u_region
   bool drawing_ = false, presented_ = false, drew_ = false;
 
   bool capture_ = false;
