@@ -581,7 +581,7 @@ class Loader {
     s.file = file(f, "file", where);
     if (opt_.sounds) {
       try {
-        s.pcm = std::make_shared<const Pcm>(load_wav(s.file.string()));
+        s.pcm = open_wav(s.file.string());
       } catch (const std::exception& x) {
         fail(where, "file " + f.get<std::string>() + " cannot be decoded: " + one_line(x.what()));
       }

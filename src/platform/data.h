@@ -46,7 +46,7 @@ struct SoundAsset {
   int index = 0;
   std::string name;
   std::filesystem::path file;
-  std::shared_ptr<const Pcm> pcm;
+  std::shared_ptr<const Samples> pcm;  // checked and opened at load, read as it plays
 };
 
 struct FontAsset {

@@ -766,7 +766,10 @@ SoundInst Runtime::audio_play_sound(Sound s, int priority, bool loop) {
   const SoundAsset* a = data_->sound(s);
   assert(a && "audio_play_sound needs an existing sound");
   SoundInst inst;
-  if (a && a->pcm) inst = mixer_.play(s, a->pcm, priority, loop, now_ms());
+  if (a && a->pcm) {
+    a->pcm->will_play();
+    inst = mixer_.play(s, a->pcm, priority, loop, now_ms());
+  }
   AudioEvent e;
   e.kind = AudioEvent::play;
   e.sound = s.index;
