@@ -60,9 +60,20 @@ struct WavInfo {
   std::size_t frames() const { return data_bytes / block; }  // a partial last frame is dropped
 };
 
-WavInfo parse_wav(const std::uint8_t* b, std::size_t size) {
-  if (size < 12 || std::memcmp(b, "RIFF", 4) != 0 || std::memcmp(b + 8, "WAVE", 4) != 0)
-    bad("not a RIFF/WAVE file");
+// The file's bytes as parse_wav reads them: from memory, or a few at a time
+// from an open file (so checking a long track reads only its chunk headers).
+struct MemoryBytes {
+  const std::uint8_t* b;
+  std::size_t size;
+  const std::uint8_t* at(std::size_t offset, std::size_t) const { return b + offset; }
+};
+
+template <class Bytes>
+WavInfo parse_wav(const Bytes& bytes) {
+  const std::size_t size = bytes.size;
+  if (size < 12) bad("not a RIFF/WAVE file");
+  const std::uint8_t* head = bytes.at(0, 12);
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) bad("not a RIFF/WAVE file");
 
   WavInfo w;
   bool have_fmt = false, have_data = false;
@@ -70,7 +81,7 @@ WavInfo parse_wav(const std::uint8_t* b, std::size_t size) {
   // chunks are walked up to the real end of the file instead.
   std::size_t at = 12;
   while (size - at >= 8) {
-    const std::uint8_t* h = b + at;
+    const std::uint8_t* h = bytes.at(at, 8);
     const std::string id(reinterpret_cast<const char*>(h), 4);
     const std::size_t len = get32(h + 4);
     const std::size_t body = at + 8;
@@ -78,7 +89,7 @@ WavInfo parse_wav(const std::uint8_t* b, std::size_t size) {
     if (id == "fmt ") {
       if (have_fmt) bad("two fmt chunks");
       if (!fits || len < 16) bad("truncated fmt chunk");
-      const std::uint8_t* f = b + body;
+      const std::uint8_t* f = bytes.at(body, std::min<std::size_t>(len, 40));
       w.format = get16(f);
       w.channels = get16(f + 2);
       w.rate = get32(f + 4);
@@ -143,7 +154,7 @@ std::int16_t decode16(const std::uint8_t* p, int bits) {
 
 Pcm load_wav(const std::string& path) {
   const std::vector<std::uint8_t> b = read_file(path);
-  const WavInfo w = parse_wav(b.data(), b.size());
+  const WavInfo w = parse_wav(MemoryBytes{b.data(), b.size()});
   Pcm pcm;
   pcm.rate = int(w.rate);
   const std::size_t frames = w.frames();
@@ -180,26 +191,42 @@ void Samples::will_play() const {
 #endif
 }
 
+#if SUNDRIK_MAP_FILES
+namespace {
+
+struct FileBytes {
+  int fd;
+  std::size_t size;
+  mutable std::uint8_t buf[40];
+  const std::uint8_t* at(std::size_t offset, std::size_t n) const {
+    assert(n <= sizeof buf && "chunk headers are small");
+    if (pread(fd, buf, n, off_t(offset)) != ssize_t(n)) bad("cannot read the file");
+    return buf;
+  }
+};
+
+}  // namespace
+#endif
+
 std::shared_ptr<const Samples> open_wav(const std::string& path) {
   auto s = std::make_shared<Samples>();
   const std::uint8_t* bytes = nullptr;
-  std::size_t size = 0;
-  std::vector<std::uint8_t> file;
+  WavInfo w;
 #if SUNDRIK_MAP_FILES
   {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) bad("cannot open the file");
+    struct Closer {
+      int fd;
+      ~Closer() { close(fd); }
+    } closer{fd};
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      close(fd);
-      bad("cannot read the file");
-    }
-    size = std::size_t(st.st_size);
-    void* at = size > 0 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    close(fd);
-    if (at == MAP_FAILED) {
-      if (size > 0) bad("cannot read the file");
-    } else {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) bad("cannot read the file");
+    const std::size_t size = std::size_t(st.st_size);
+    w = parse_wav(FileBytes{fd, size, {}});
+    if (w.frames() > 0) {
+      void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at == MAP_FAILED) bad("cannot read the file");
       s->map_ = std::make_unique<Samples::Mapping>();
       s->map_->at = at;
       s->map_->bytes = size;
@@ -207,14 +234,14 @@ std::shared_ptr<const Samples> open_wav(const std::string& path) {
     }
   }
 #else
-  file = read_file(path);
+  std::vector<std::uint8_t> file = read_file(path);
   bytes = file.data();
-  size = file.size();
+  w = parse_wav(MemoryBytes{file.data(), file.size()});
 #endif
-  const WavInfo w = parse_wav(bytes, size);
   s->rate = int(w.rate);
   s->channels = w.channels;
   s->frames_ = w.frames();
+  if (s->frames_ == 0) return s;
   const std::uint8_t* p = bytes + w.data_at;
   if (w.bits == 16 && s->map_ && reinterpret_cast<std::uintptr_t>(p) % alignof(std::int16_t) == 0) {
     s->data_ = reinterpret_cast<const std::int16_t*>(p);  // read in place, as it plays

@@ -1,11 +1,12 @@
-// Loads the data file: manifest.json checked entry by entry, SVG frames
-// rasterised for their masks. Depends on nlohmann-json, SDL2_image, audio.h, text.h.
+// Loads the data file: manifest.json checked entry by entry; the SVG frames are
+// checked, and rasterised for their masks when first needed. Depends on nlohmann-json, SDL2_image, audio.h, text.h.
 #include "platform/data.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cctype>
@@ -111,9 +112,9 @@ bool has_size(const std::string& text) {
   return (positive(w, 0) || positive(box, 2)) && (positive(h, 0) || positive(box, 3));
 }
 
-bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& out, std::string& why) {
+// Reads an SVG file and checks it says how big it is.
+bool read_svg(const fs::path& file, std::string& text, std::string& why) {
   std::ifstream in(file, std::ios::binary);
-  std::string text;
   if (in) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
@@ -132,18 +133,29 @@ bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& ou
     why = "is not an SVG picture with a size (an <svg> with width and height, or a viewBox)";
     return false;
   }
+  return true;
+}
+
+bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& out, std::string& why) {
+  std::string text;
+  if (!read_svg(file, text, why)) return false;
   SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
   SDL_Surface* img = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
+  std::string().swap(text);
   if (!img) {
     why = "is not a picture SVG can draw (" + one_line(SDL_GetError()) + ")";
     return false;
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(img);
-  if (!rgba) {
-    why = "cannot be converted (" + one_line(SDL_GetError()) + ")";
-    return false;
+  // SDL_image draws in the byte order we keep, so usually nothing is converted.
+  SDL_Surface* rgba = img;
+  if (img->format->format != SDL_PIXELFORMAT_ABGR8888) {
+    rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(img);
+    if (!rgba) {
+      why = "cannot be converted (" + one_line(SDL_GetError()) + ")";
+      return false;
+    }
   }
   // SDL_image keeps the picture's aspect, rounding up; a pixel of rounding is
   // cropped or padded, a real mismatch is stretched to the sprite's box.
@@ -159,9 +171,13 @@ bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& ou
     SDL_FreeSurface(rgba);
     rgba = fit;
   }
-  out.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-  SDL_LockSurface(rgba);
   const int cw = std::min(w, rgba->w), ch = std::min(h, rgba->h);
+  if (cw < w || ch < h) {
+    out.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+  } else {
+    out.resize(std::size_t(w) * std::size_t(h) * 4);  // every byte is written below
+  }
+  SDL_LockSurface(rgba);
   const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
   for (int y = 0; y < ch; ++y) {
     std::copy_n(src + std::size_t(y) * std::size_t(rgba->pitch), std::size_t(cw) * 4,
@@ -208,6 +224,67 @@ std::vector<std::uint8_t> rasterise_frame(const SpriteAsset::FrameSource& f, int
          "a frame lies inside its strip");
   if (f.strip_count == 1) return rasterise_svg(f.file, w, h);
   return cut_cell(rasterise_svg(f.file, w * f.strip_count, h), w, h, f.strip_count, f.strip_index);
+}
+
+// ---------------------------------------------------------------- masks
+
+struct MaskSet::State {
+  MaskKind kind = MaskKind::rect;
+  bool full = false;
+  int width = 0, height = 0;
+  std::vector<FrameSource> frames;
+  std::mutex mutex;
+  std::atomic<bool> made{false};
+  std::vector<Mask> masks;
+};
+
+MaskSet::MaskSet(MaskKind kind, bool full, int width, int height, std::vector<FrameSource> frames)
+    : state_(std::make_shared<State>()) {
+  state_->kind = kind;
+  state_->full = full;
+  state_->width = width;
+  state_->height = height;
+  state_->frames = std::move(frames);
+}
+
+std::size_t MaskSet::size() const { return state_ ? state_->frames.size() : 0; }
+
+bool MaskSet::ready() const { return !state_ || state_->made.load(std::memory_order_acquire); }
+
+void MaskSet::prepare() const {
+  if (ready()) return;
+  State& st = *state_;
+  std::lock_guard<std::mutex> lock(st.mutex);
+  if (st.made.load(std::memory_order_relaxed)) return;
+  std::vector<Mask> masks;
+  masks.reserve(st.frames.size());
+  std::vector<std::uint8_t> strip;  // a strip's frames share one rasterisation
+  const FrameSource* strip_of = nullptr;
+  for (const FrameSource& f : st.frames) {
+    if (st.full) {
+      masks.push_back(full_mask(st.kind, st.width, st.height));
+      continue;
+    }
+    if (f.strip_count == 1) {
+      masks.push_back(make_mask(st.kind, alpha_of(rasterise_svg(f.file, st.width, st.height)).data(), st.width,
+                                st.height));
+      continue;
+    }
+    if (!strip_of || strip_of->file != f.file || strip_of->strip_count != f.strip_count) {
+      strip = rasterise_svg(f.file, st.width * f.strip_count, st.height);
+      strip_of = &f;
+    }
+    const auto cell = cut_cell(strip, st.width, st.height, f.strip_count, f.strip_index);
+    masks.push_back(make_mask(st.kind, alpha_of(cell).data(), st.width, st.height));
+  }
+  st.masks = std::move(masks);
+  st.made.store(true, std::memory_order_release);
+}
+
+const Mask& MaskSet::operator[](std::size_t frame) const {
+  assert(state_ && frame < state_->frames.size() && "a mask of a frame the sprite has");
+  prepare();
+  return state_->masks[frame];
 }
 
 // ---------------------------------------------------------------- the manifest
@@ -528,23 +605,16 @@ class Loader {
                           : mask == "precise" ? MaskKind::precise
                                               : MaskKind::rect;
 
+    // The pictures are checked here and drawn when first needed: the masks
+    // the first time the game asks, the window's pictures at the size shown.
     const json& frames = need(e, "frames", where);
     if (frames.is_array()) {
       if (frames.empty()) fail(where, "\"frames\" is empty");
       for (std::size_t k = 0; k < frames.size(); ++k) {
         const std::string what = "frame file";
         fs::path f = file(frames[k], what, where);
+        check_svg(f, where, what + " " + frames[k].get<std::string>());
         s.frames.push_back({f, 0, 1});
-        std::vector<std::uint8_t> rgba;
-        std::string why;
-        // A full mask needs no pixels: a small picture proves the file reads.
-        const bool full = mask == "full";
-        if (!rasterise(f, full ? std::min(s.width, 16) : s.width, full ? std::min(s.height, 16) : s.height, rgba,
-                       why)) {
-          fail(where, what + " " + frames[k].get<std::string>() + " " + why);
-        }
-        s.masks.push_back(mask == "full" ? full_mask(kind, s.width, s.height)
-                                         : make_mask(kind, alpha_of(rgba).data(), s.width, s.height));
       }
     } else if (frames.is_object()) {
       const std::string what = "strip file";
@@ -555,22 +625,18 @@ class Loader {
         fail(where, "a strip of " + std::to_string(count) + " frames of " + std::to_string(s.width) + "x" +
                         std::to_string(s.height) + " is too large to rasterise");
       }
-      std::vector<std::uint8_t> strip;
-      std::string why;
-      if (!rasterise(f, s.width * count, s.height, strip, why)) {
-        fail(where, what + " " + rel.get<std::string>() + " " + why);
-      }
-      for (int k = 0; k < count; ++k) {
-        s.frames.push_back({f, k, count});
-        s.masks.push_back(mask == "full"
-                              ? full_mask(kind, s.width, s.height)
-                              : make_mask(kind, alpha_of(cut_cell(strip, s.width, s.height, count, k)).data(),
-                                          s.width, s.height));
-      }
+      check_svg(f, where, what + " " + rel.get<std::string>());
+      for (int k = 0; k < count; ++k) s.frames.push_back({f, k, count});
     } else {
       fail(where, "\"frames\" must be a list of files or a strip, not " + kind_of(frames));
     }
+    s.masks = MaskSet(kind, mask == "full", s.width, s.height, s.frames);
     put(d_->sprites, std::move(s), where);
+  }
+
+  void check_svg(const fs::path& f, const std::string& where, const std::string& what) const {
+    std::string text, why;
+    if (!read_svg(f, text, why)) fail(where, what + " " + why);
   }
 
   void read_sound(const json& e, const std::string& where, std::size_t i) {

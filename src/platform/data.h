@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,21 +25,45 @@ class DataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where a sprite frame's picture comes from: an SVG file, or one cell of an SVG
+// strip that holds `strip_count` frames side by side.
+struct FrameSource {
+  std::filesystem::path file;  // absolute
+  int strip_index = 0;
+  int strip_count = 1;
+};
+
+// A sprite's collision masks, one per frame. They are made from the frames
+// rasterised at their logical size the first time any is asked for (from any
+// thread), so they are the same with or without a window. Copies share them.
+class MaskSet {
+ public:
+  MaskSet() = default;
+  // `full`: every frame's mask is the whole width x height.
+  MaskSet(MaskKind kind, bool full, int width, int height, std::vector<FrameSource> frames);
+
+  const Mask& operator[](std::size_t frame) const;
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // Makes them now if they are not made yet. Throws DataError naming the file
+  // when a frame can no longer be rasterised.
+  void prepare() const;
+  bool ready() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 struct SpriteAsset {
   int index = 0;
   std::string name;
   int width = 0, height = 0;        // logical size in room pixels
   double xorigin = 0, yorigin = 0;
   double speed = 1;                 // frames per step at image_speed 1
-  // Where each frame's picture comes from: an SVG file, or one cell of an SVG
-  // strip that holds `strip_count` frames side by side.
-  struct FrameSource {
-    std::filesystem::path file;  // absolute
-    int strip_index = 0;
-    int strip_count = 1;
-  };
+  using FrameSource = eng::FrameSource;
   std::vector<FrameSource> frames;
-  std::vector<Mask> masks;          // one per frame
+  MaskSet masks;                    // one per frame
   int frame_count() const { return int(frames.size()); }
 };
 
