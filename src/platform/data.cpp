@@ -16,6 +16,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 namespace eng {
 
@@ -136,16 +137,17 @@ bool read_svg(const fs::path& file, std::string& text, std::string& why) {
   return true;
 }
 
-bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& out, std::string& why) {
+// The picture as an SDL surface of exactly w x h in our byte order, or null with `why`.
+SDL_Surface* rasterise(const fs::path& file, int w, int h, std::string& why) {
   std::string text;
-  if (!read_svg(file, text, why)) return false;
+  if (!read_svg(file, text, why)) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
   SDL_Surface* img = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
   std::string().swap(text);
   if (!img) {
     why = "is not a picture SVG can draw (" + one_line(SDL_GetError()) + ")";
-    return false;
+    return nullptr;
   }
   // SDL_image draws in the byte order we keep, so usually nothing is converted.
   SDL_Surface* rgba = img;
@@ -154,38 +156,34 @@ bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& ou
     SDL_FreeSurface(img);
     if (!rgba) {
       why = "cannot be converted (" + one_line(SDL_GetError()) + ")";
-      return false;
+      return nullptr;
     }
   }
+  if (rgba->w == w && rgba->h == h) return rgba;
   // SDL_image keeps the picture's aspect, rounding up; a pixel of rounding is
   // cropped or padded, a real mismatch is stretched to the sprite's box.
-  if (std::abs(rgba->w - w) > 1 || std::abs(rgba->h - h) > 1) {
-    SDL_Surface* fit = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-    if (!fit || SDL_SoftStretchLinear(rgba, nullptr, fit, nullptr) != 0) {
-      why = "cannot be fitted to " + std::to_string(w) + "x" + std::to_string(h) + " (" +
-            one_line(SDL_GetError()) + ")";
-      SDL_FreeSurface(fit);
-      SDL_FreeSurface(rgba);
-      return false;
+  SDL_Surface* fit = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+  bool ok = fit != nullptr;
+  if (ok && (std::abs(rgba->w - w) > 1 || std::abs(rgba->h - h) > 1)) {
+    ok = SDL_SoftStretchLinear(rgba, nullptr, fit, nullptr) == 0;
+  } else if (ok) {
+    SDL_LockSurface(rgba);
+    SDL_LockSurface(fit);
+    const int cw = std::min(w, rgba->w), ch = std::min(h, rgba->h);
+    for (int y = 0; y < ch; ++y) {
+      std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + std::size_t(y) * std::size_t(rgba->pitch),
+                  std::size_t(cw) * 4, static_cast<std::uint8_t*>(fit->pixels) + std::size_t(y) * std::size_t(fit->pitch));
     }
-    SDL_FreeSurface(rgba);
-    rgba = fit;
+    SDL_UnlockSurface(fit);
+    SDL_UnlockSurface(rgba);
   }
-  const int cw = std::min(w, rgba->w), ch = std::min(h, rgba->h);
-  if (cw < w || ch < h) {
-    out.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-  } else {
-    out.resize(std::size_t(w) * std::size_t(h) * 4);  // every byte is written below
-  }
-  SDL_LockSurface(rgba);
-  const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-  for (int y = 0; y < ch; ++y) {
-    std::copy_n(src + std::size_t(y) * std::size_t(rgba->pitch), std::size_t(cw) * 4,
-                out.data() + std::size_t(y) * std::size_t(w) * 4);
-  }
-  SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
-  return true;
+  if (!ok) {
+    why = "cannot be fitted to " + std::to_string(w) + "x" + std::to_string(h) + " (" + one_line(SDL_GetError()) + ")";
+    SDL_FreeSurface(fit);
+    return nullptr;
+  }
+  return fit;
 }
 
 // Cell `i` of a strip `count` cells wide, each w x h.
@@ -207,15 +205,46 @@ std::vector<std::uint8_t> alpha_of(const std::vector<std::uint8_t>& rgba) {
 
 }  // namespace
 
-std::vector<std::uint8_t> rasterise_svg(const fs::path& file, int w, int h) {
+RasterImage& RasterImage::operator=(RasterImage&& o) noexcept {
+  if (this != &o) {
+    SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+    surface_ = std::exchange(o.surface_, nullptr);
+    data_ = std::exchange(o.data_, nullptr);
+    w_ = std::exchange(o.w_, 0);
+    h_ = std::exchange(o.h_, 0);
+    pitch_ = std::exchange(o.pitch_, 0);
+  }
+  return *this;
+}
+
+RasterImage::~RasterImage() { SDL_FreeSurface(static_cast<SDL_Surface*>(surface_)); }
+
+RasterImage rasterise_svg_image(const fs::path& file, int w, int h) {
   assert(w > 0 && h > 0 && "an SVG is rasterised at a positive size");
   if (w > max_side || h > max_side || (long long)w * h > max_pixels) {
     throw DataError(file.string() + ": " + std::to_string(w) + "x" + std::to_string(h) +
                     " is too large to rasterise");
   }
-  std::vector<std::uint8_t> out;
   std::string why;
-  if (!rasterise(file, w, h, out, why)) throw DataError(file.string() + ": " + why);
+  SDL_Surface* s = rasterise(file, w, h, why);
+  if (!s) throw DataError(file.string() + ": " + why);
+  // Surfaces made in software need no locking.
+  RasterImage img;
+  img.surface_ = s;
+  img.data_ = static_cast<std::uint8_t*>(s->pixels);
+  img.w_ = s->w;
+  img.h_ = s->h;
+  img.pitch_ = s->pitch;
+  return img;
+}
+
+std::vector<std::uint8_t> rasterise_svg(const fs::path& file, int w, int h) {
+  const RasterImage img = rasterise_svg_image(file, w, h);
+  std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(img.data() + std::size_t(y) * std::size_t(img.pitch()), std::size_t(w) * 4,
+                out.data() + std::size_t(y) * std::size_t(w) * 4);
+  }
   return out;
 }
 

@@ -158,6 +158,31 @@ std::shared_ptr<const DataFile> load_data(const std::filesystem::path& dir, cons
 // Rasterises an SVG file to w x h pixels of 8-bit RGBA (row-major, straight
 // alpha). Throws DataError naming the file when it cannot be read.
 std::vector<std::uint8_t> rasterise_svg(const std::filesystem::path& file, int w, int h);
+
+// The same pixels kept where the rasteriser drew them, with no copy made:
+// rows are pitch() bytes apart.
+class RasterImage {
+ public:
+  RasterImage() = default;
+  RasterImage(RasterImage&& o) noexcept { *this = std::move(o); }
+  RasterImage& operator=(RasterImage&& o) noexcept;
+  RasterImage(const RasterImage&) = delete;
+  RasterImage& operator=(const RasterImage&) = delete;
+  ~RasterImage();
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  int pitch() const { return pitch_; }
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+
+ private:
+  friend RasterImage rasterise_svg_image(const std::filesystem::path& file, int w, int h);
+  void* surface_ = nullptr;  // the rasteriser's own
+  std::uint8_t* data_ = nullptr;
+  int w_ = 0, h_ = 0, pitch_ = 0;
+};
+RasterImage rasterise_svg_image(const std::filesystem::path& file, int w, int h);
 // One frame of a sprite at w x h pixels (a strip cell is cut out of its strip).
 std::vector<std::uint8_t> rasterise_frame(const SpriteAsset::FrameSource& f, int w, int h);
 

@@ -83,7 +83,7 @@ Runtime::Runtime(std::shared_ptr<const DataFile> data, const ObjectRegistry& obj
       }
     }
   }
-  backend_.open(d, mixer_);
+  backend_.open_shared(data_, mixer_);
 }
 
 Runtime::~Runtime() {
@@ -342,6 +342,7 @@ void Runtime::room_goto(Room r) {
   if (pending_ == Pending::end) return;
   pending_ = Pending::go;
   pending_room_ = r;
+  backend_.room_ahead(r.index);
 }
 
 void Runtime::room_restart() {
@@ -379,6 +380,7 @@ void Runtime::enter_room(Room r) {
   const RoomInfo* ri = data_->room(r);
   assert(ri && "entering an existing room");
   room_ = r;
+  backend_.room_ahead(r.index);
   layers_.clear();
   effects_.clear();  // a room's effects go with it
   for (const auto& l : ri->layers) layers_.push_back(Layer{l, Fx()});

@@ -60,7 +60,7 @@ void WindowBackend::submit(const DrawCmd& c) {
     return;
   }
   const int sh = c.shader.shader;
-  const GLuint prog = sh >= 0 && sh < int(programs_.size()) ? programs_[std::size_t(sh)] : 0;
+  const GLuint prog = program(sh);
   if (!prog) {
     draw(c, xf);
     return;
@@ -115,11 +115,12 @@ void WindowBackend::draw_sprite(const DrawCmd& c, const Xform& xf) {
   if (!s || c.frame < 0 || c.frame >= s->frame_count() || c.alpha <= 0) return;
   const double ax = std::abs(c.xscale), ay = std::abs(c.yscale);
   if (ax == 0 || ay == 0) return;
-  const Region r = sprites_->get(*s, c.frame, xf.sx * ax, xf.sy * ay);
-  // Point sampling only where the game asked for it and the picture is not
-  // denser than the draw: dropping texels of our own rounding would show.
+  const Region r = sprites_->get(*s, c.frame, xf.sx * ax, xf.sy * ay, patient_);
+  // Point sampling only where the game asked for it and the picture is as
+  // dense as the draw: dropping texels of our own rounding, or a stand-in
+  // scaled up, would show.
   const double pw = s->width * xf.sx * ax, ph = s->height * xf.sy * ay;
-  textured(r, c.tex_filter || r.w > pw + 0.5 || r.h > ph + 0.5);
+  textured(r, c.tex_filter || std::abs(r.w - pw) > 0.5 || std::abs(r.h - ph) > 0.5);
   const Paint p = Paint::of(c.colour, c.alpha);
   // The frame's box about its origin, scaled (a negative scale mirrors).
   const double l = -s->xorigin * c.xscale, rr = (s->width - s->xorigin) * c.xscale;
@@ -147,8 +148,8 @@ void WindowBackend::draw_stretched(int sprite, int frame, double x, double y, do
   const SpriteAsset* s = data_->sprite(Sprite(sprite));
   if (!s || frame < 0 || frame >= s->frame_count() || alpha <= 0 || w == 0 || h == 0) return;
   const double pw = std::abs(w) * xf.sx, ph = std::abs(h) * xf.sy;
-  const Region r = sprites_->get(*s, frame, pw / s->width, ph / s->height);
-  textured(r, linear || r.w > pw + 0.5 || r.h > ph + 0.5);
+  const Region r = sprites_->get(*s, frame, pw / s->width, ph / s->height, patient_);
+  textured(r, linear || std::abs(r.w - pw) > 0.5 || std::abs(r.h - ph) > 0.5);
   float x0, x1, y0, y1;
   snap(xf.x(x), xf.x(x + w), x0, x1);
   snap(xf.y(y), xf.y(y + h), y0, y1);

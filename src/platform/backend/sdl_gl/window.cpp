@@ -76,14 +76,23 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
     }
   };
   std::shared_ptr<const DataFile> data;
+  std::unique_ptr<PictureWorker> pictures;
   std::unique_ptr<WindowGame> game;
   try {
     if (std::filesystem::exists(opt.data_dir / "manifest.json")) {
-      // The window opens while the data loads: together they are most of
-      // the wait before the first frame.
-      auto loading = std::async(std::launch::async, [&opt] { return load_data(opt.data_dir); });
+      // The window opens while the data loads and the first room's pictures
+      // are drawn for a window of the size it opens at: together they are
+      // most of the wait before the first frame.
+      auto loading = std::async(std::launch::async, [&opt, &data, &pictures] {
+        data = load_data(opt.data_dir);
+        const WindowOptions w;
+        pictures = std::make_unique<PictureWorker>(data);
+        for (const PictureKey& k : room_pictures(*data, Room(data->first_room), w.width, w.height)) {
+          pictures->request(k);
+        }
+      });
       open_window();
-      data = loading.get();
+      loading.get();
     } else {
       data = load_data(opt.data_dir);  // names what is missing, before any window
       open_window();
@@ -92,6 +101,7 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
       std::fprintf(stderr, "sundrik: cannot open the game's window: %s\n", no_window.c_str());
       return 1;
     }
+    window->adopt_pictures(std::move(pictures));
     RuntimeOptions ro;
     ro.seed = 0;
     game = std::make_unique<WindowGame>(std::move(window), data, objects, ro);

@@ -135,7 +135,7 @@ WindowBackend::WindowBackend(const WindowOptions& opt) : start_(std::chrono::ste
   // Adaptive vsync where the driver has it, then plain vsync, then none.
   if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   renderer_ = std::make_unique<Renderer>();
-  atlas_ = std::make_unique<Atlas>();
+  atlas_ = std::make_unique<Atlas>(1024);
   update_size();
 }
 
@@ -146,6 +146,7 @@ WindowBackend::~WindowBackend() {
   }
   glyphs_.reset();
   sprites_.reset();
+  pictures_.reset();
   atlas_.reset();
   renderer_.reset();
   if (surface_fbo_) gl::DeleteFramebuffers(1, &surface_fbo_);
@@ -155,22 +156,63 @@ WindowBackend::~WindowBackend() {
   SDL_Quit();
 }
 
+void WindowBackend::open_shared(std::shared_ptr<const DataFile> data, Mixer& mixer) {
+  data_owner_ = data;
+  open(*data, mixer);
+}
+
 void WindowBackend::open(const DataFile& data, Mixer& mixer) {
   data_ = &data;
-  sprites_ = std::make_unique<SpriteCache>(data, *atlas_);
+  if (pictures_ && &pictures_->data() != &data) pictures_.reset();
+  if (!pictures_) {
+    // Without shared ownership the caller keeps the data alive for the backend's life.
+    std::shared_ptr<const DataFile> keep =
+        data_owner_ ? data_owner_ : std::shared_ptr<const DataFile>(std::shared_ptr<const DataFile>(), &data);
+    pictures_ = std::make_unique<PictureWorker>(keep, std::min(4096, atlas_->max_texture()));
+  }
+  sprites_ = std::make_unique<SpriteCache>(data, *atlas_, pictures_.get());
   glyphs_ = std::make_unique<GlyphCache>(*atlas_);
+  // Shaders are built when first used: most rooms use none.
   programs_.assign(data.shaders.size(), 0);
-  for (std::size_t k = 0; k < data.shaders.size(); ++k) {
-    if (!data.shaders[k]) continue;
-    const ShaderAsset& sh = *data.shaders[k];
-    std::string log;
-    programs_[k] = renderer_->build(sh.fragment_source, log);
-    if (!programs_[k]) {
-      std::fprintf(stderr, "sundrik: warning: shader %s does not build, drawn without it: %s\n", sh.name.c_str(),
-                   log.c_str());
+  built_.assign(data.shaders.size(), false);
+  audio_ = std::make_unique<AudioDevice>(mixer, [this] { return double(clock_us()) / 1000.0; });
+}
+
+GLuint WindowBackend::program(int shader) {
+  if (shader < 0 || shader >= int(programs_.size()) || !data_->shaders[std::size_t(shader)]) return 0;
+  const std::size_t k = std::size_t(shader);
+  if (built_[k]) return programs_[k];
+  built_[k] = true;
+  const ShaderAsset& sh = *data_->shaders[k];
+  std::string log;
+  renderer_->flush();
+  programs_[k] = renderer_->build(sh.fragment_source, log);
+  if (!programs_[k]) {
+    std::fprintf(stderr, "sundrik: warning: shader %s does not build, drawn without it: %s\n", sh.name.c_str(),
+                 log.c_str());
+  }
+  return programs_[k];
+}
+
+void WindowBackend::room_ahead(int room) {
+  if (!pictures_ || !sprites_) return;
+  for (const PictureKey& k : room_pictures(*data_, Room(room), dw_, dh_)) {
+    const SpriteAsset* s = data_->sprite(Sprite(k.sprite));
+    if (!sprites_->has(*s, k.frame, k.bx, k.by)) pictures_->request(k);
+  }
+  if (const RoomInfo* r = data_->room(Room(room))) {
+    for (const PlacedInstance& p : r->instances) {
+      Sprite sprite = p.sprite;
+      if (const ObjectInfo* o = data_->object(p.object); sprite.none() && o) sprite = o->sprite;
+      if (!sprite.none()) pictures_->request_masks(sprite.index);
     }
   }
-  audio_ = std::make_unique<AudioDevice>(mixer, [this] { return double(clock_us()) / 1000.0; });
+}
+
+void WindowBackend::wait_for_pictures() {
+  if (!pictures_) return;
+  pictures_->wait_idle();
+  sprites_->take_finished();
 }
 
 int WindowBackend::rasterised_pictures() const {
@@ -278,6 +320,7 @@ void WindowBackend::begin_draw(const FrameInfo& f) {
   presented_ = false;
   drew_ = true;
   renderer_->reset_counts();
+  sprites_->take_finished();
   if (atlas_->bytes() > atlas_budget) {
     renderer_->flush();
     atlas_->reset();
@@ -337,6 +380,7 @@ void WindowBackend::finish_draw() {
     }
   }
   drawing_ = false;
+  patient_ = false;
 }
 
 void WindowBackend::set_fullscreen(bool on) {

@@ -15,6 +15,7 @@
 #include "platform/backend/sdl_gl/atlas.h"
 #include "platform/backend/sdl_gl/audio_device.h"
 #include "platform/backend/sdl_gl/glyphs.h"
+#include "platform/backend/sdl_gl/pictures.h"
 #include "platform/backend/sdl_gl/renderer.h"
 #include "platform/backend/sdl_gl/sprites.h"
 #include "platform/data.h"
@@ -67,8 +68,14 @@ class WindowBackend : public Backend {
   double first_frame_ms() const { return first_frame_ms_; }
   SDL_Window* window() const { return window_; }
   int rasterised_pictures() const;
+  // Pictures that began before the window opened (the first room's); due before open().
+  void adopt_pictures(std::unique_ptr<PictureWorker> worker) { pictures_ = std::move(worker); }
+  // Waits for every picture on its way and puts it on the atlas.
+  void wait_for_pictures();
 
   void open(const DataFile& data, Mixer& mixer) override;
+  void open_shared(std::shared_ptr<const DataFile> data, Mixer& mixer) override;
+  void room_ahead(int room) override;
   std::vector<InputEvent> poll_input() override;
   int window_width() const override { return dw_; }
   int window_height() const override { return dh_; }
@@ -114,12 +121,16 @@ class WindowBackend : public Backend {
   std::chrono::steady_clock::time_point start_, next_frame_;
 
   const DataFile* data_ = nullptr;
+  std::shared_ptr<const DataFile> data_owner_;  // for the picture worker
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Atlas> atlas_;
+  std::unique_ptr<PictureWorker> pictures_;
   std::unique_ptr<SpriteCache> sprites_;
   std::unique_ptr<GlyphCache> glyphs_;
   std::unique_ptr<AudioDevice> audio_;
+  GLuint program(int shader);     // built on first use; 0 when it does not build
   std::vector<GLuint> programs_;  // by shader index; 0 where it did not build
+  std::vector<bool> built_;
 
   // The application surface: the letterbox's size in pixels.
   GLuint surface_fbo_ = 0, surface_tex_ = 0;
@@ -128,6 +139,9 @@ class WindowBackend : public Backend {
   Xform room_, gui_, window_xf_;
   int bound_page_ = -1;  // the atlas page last drawn from, for shapes to share
   bool drawing_ = false, presented_ = false, drew_ = false;
+  // The first frame waits for every picture; later a big one not made yet is
+  // stood in for until the worker has it, so no frame waits on one.
+  bool patient_ = true;
 
   bool capture_ = false;
   Image frame_;
