@@ -320,6 +320,7 @@ void WindowBackend::begin_draw(const FrameInfo& f) {
   presented_ = false;
   drew_ = true;
   renderer_->reset_counts();
+  drawn_text_.clear();
   sprites_->take_finished();
   if (atlas_->bytes() > atlas_budget) {
     renderer_->flush();

@@ -48,6 +48,15 @@ struct FrameStats {
   long triangles = 0;
 };
 
+// A line of text as a frame drew it, in window pixels: where the line starts,
+// its measured width times the scale, and the span its glyph pictures cover.
+struct DrawnLine {
+  std::string text;
+  double start = 0, measured = 0;
+  double left = 0, right = 0;
+  int glyphs = 0;
+};
+
 class WindowBackend : public Backend {
  public:
   // Starts SDL video and opens the window; throws WindowError with one line.
@@ -64,6 +73,9 @@ class WindowBackend : public Backend {
   void capture_frames(bool on) { capture_ = on; }
   const Image& last_frame() const { return frame_; }
   const FrameStats& last_stats() const { return stats_; }
+  // Keep, for each frame, the text lines it drew (for tests).
+  void record_text(bool on) { record_text_ = on; }
+  const std::vector<DrawnLine>& drawn_text() const { return drawn_text_; }
   // Milliseconds from the window opening to the first frame on screen; -1 before it.
   double first_frame_ms() const { return first_frame_ms_; }
   SDL_Window* window() const { return window_; }
@@ -144,6 +156,8 @@ class WindowBackend : public Backend {
   bool patient_ = true;
 
   bool capture_ = false;
+  bool record_text_ = false;
+  std::vector<DrawnLine> drawn_text_;
   Image frame_;
   FrameStats stats_;
   double first_frame_ms_ = -1;
