@@ -116,6 +116,7 @@ void WindowBackend::draw_sprite(const DrawCmd& c, const Xform& xf) {
   const double ax = std::abs(c.xscale), ay = std::abs(c.yscale);
   if (ax == 0 || ay == 0) return;
   const Region r = sprites_->get(*s, c.frame, xf.sx * ax, xf.sy * ay, patient_);
+  if (!r.valid()) return;  // on its way
   // Point sampling only where the game asked for it and the picture is as
   // dense as the draw: dropping texels of our own rounding, or a stand-in
   // scaled up, would show.
@@ -149,6 +150,7 @@ void WindowBackend::draw_stretched(int sprite, int frame, double x, double y, do
   if (!s || frame < 0 || frame >= s->frame_count() || alpha <= 0 || w == 0 || h == 0) return;
   const double pw = std::abs(w) * xf.sx, ph = std::abs(h) * xf.sy;
   const Region r = sprites_->get(*s, frame, pw / s->width, ph / s->height, patient_);
+  if (!r.valid()) return;  // on its way
   textured(r, linear || std::abs(r.w - pw) > 0.5 || std::abs(r.h - ph) > 0.5);
   float x0, x1, y0, y1;
   snap(xf.x(x), xf.x(x + w), x0, x1);

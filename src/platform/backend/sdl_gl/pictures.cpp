@@ -82,15 +82,23 @@ PictureWorker::~PictureWorker() {
   thread_.join();
 }
 
-void PictureWorker::request(const PictureKey& k) {
+void PictureWorker::request(const PictureKey& k, bool first) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (running_ && *running_ == k) return;
-    if (std::find(queue_.begin(), queue_.end(), k) != queue_.end()) return;
     for (const Picture& p : done_) {
       if (p.key == k) return;
     }
-    queue_.push_back(k);
+    auto q = std::find(queue_.begin(), queue_.end(), k);
+    if (q != queue_.end()) {
+      if (!first) return;
+      queue_.erase(q);
+    }
+    if (first) {
+      queue_.push_front(k);
+    } else {
+      queue_.push_back(k);
+    }
   }
   wake_.notify_one();
 }

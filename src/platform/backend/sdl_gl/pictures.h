@@ -59,8 +59,9 @@ class PictureWorker {
   const DataFile& data() const { return *data_; }
   int max_side() const { return max_side_; }
 
-  // Queues a picture unless it is queued, being made or made and not yet taken.
-  void request(const PictureKey& k);
+  // Queues a picture unless it is queued, being made or made and not yet taken;
+  // `first` puts it before every other.
+  void request(const PictureKey& k, bool first = false);
   // Queues making a sprite's masks, after every queued picture.
   void request_masks(int sprite);
   // The pictures made so far, in the order they were finished.

@@ -62,8 +62,7 @@ void SpriteCache::take_finished() {
   if (!worker_) return;
   for (const Picture& p : worker_->take_done()) {
     const SpriteAsset* s = data_.sprite(Sprite(p.key.sprite));
-    if (!s || !p.error.empty()) continue;  // said when it is drawn
-    upload(*s, p, p.key.frame);
+    if (s) upload(*s, p, p.key.frame);  // throws the error of one that could not be made
   }
 }
 
@@ -79,17 +78,17 @@ Region SpriteCache::get(const SpriteAsset& s, int frame, double dx, double dy, b
     int w = 0, h = 0;
     picture_size(s, k, side, w, h);
     const long long pixels = (long long)w * h * s.frames[std::size_t(k.frame)].strip_count;
-    if (pixels >= big_picture || worker_->pending(k)) {
+    const bool big = pixels >= big_picture;
+    if (big || worker_->pending(k)) {
+      // A rough picture comes first, in a few milliseconds, then the real one.
+      if (big) worker_->request(picture_key(s, frame, dx / 4, dy / 4), true);
       worker_->request(k);
-      // The densest picture of the frame already here stands in; else a rough one.
+      // Meanwhile the densest picture of the frame already here stands in, or nothing.
       auto it = cache_.find(key(s.index, frame));
-      if (it != cache_.end() && !it->second.empty()) {
-        return std::max_element(it->second.begin(), it->second.end(), [](const Raster& a, const Raster& b) {
-                 return a.bx * a.by < b.bx * b.by;
-               })->region;
-      }
-      const PictureKey rough = picture_key(s, frame, dx / 4, dy / 4);
-      return upload(s, make_picture(s, rough, side), frame);
+      if (it == cache_.end() || it->second.empty()) return Region{};
+      return std::max_element(it->second.begin(), it->second.end(), [](const Raster& a, const Raster& b) {
+               return a.bx * a.by < b.bx * b.by;
+             })->region;
     }
   }
   if (worker_) {

@@ -21,8 +21,9 @@ class SpriteCache {
   // The frame's picture for a draw at dx x dy target pixels per logical unit.
   // It is at least that dense (never upscaled) unless the texture limit caps
   // it; a denser one already made is reused while it is at most twice as dense.
-  // With `patient` false a big picture not made yet is left to the worker and a
-  // stand-in is returned: a less dense picture of the frame, or a quick rough one.
+  // With `patient` false a picture the worker is making, or a big one, is not
+  // waited for: a less dense picture of the frame stands in, or nothing (an
+  // invalid region) until the worker has a rough one, then the real one.
   // Throws DataError when the frame's file can no longer be drawn.
   Region get(const SpriteAsset& s, int frame, double dx, double dy, bool patient = true);
   // Whether a picture good for that draw is here already.
