@@ -35,9 +35,9 @@ struct FontFace::Impl {
     if (buffer) hb_buffer_destroy(buffer);
     if (hb_font) hb_font_destroy(hb_font);
     if (hb_face) hb_face_destroy(hb_face);
-    if (blob) hb_blob_destroy(blob);
-    if (face) FT_Done_Face(face);
+    if (face) FT_Done_Face(face);  // reads the blob's bytes, so goes first
     if (library) FT_Done_FreeType(library);
+    if (blob) hb_blob_destroy(blob);
   }
   void size(FT_F26Dot6 x, FT_F26Dot6 y) {
     if (x == set_x && y == set_y) return;
@@ -58,8 +58,14 @@ FontFace::FontFace(const std::string& path, double size)
     : path_(path), size_(size), impl_(std::make_unique<Impl>()) {
   assert(size > 0 && "a font needs a positive pixel size");
   Impl& m = *impl_;
+  // One mapping of the file serves both libraries.
+  m.blob = hb_blob_create_from_file(path.c_str());
+  unsigned length = 0;
+  const char* bytes = hb_blob_get_data(m.blob, &length);
+  if (!bytes || length == 0) throw std::runtime_error("cannot open font " + path + ": cannot be read");
   if (FT_Init_FreeType(&m.library) != 0) throw std::runtime_error("cannot open font " + path + ": no font library");
-  if (FT_New_Face(m.library, path.c_str(), 0, &m.face) != 0 || !FT_IS_SCALABLE(m.face)) {
+  if (FT_New_Memory_Face(m.library, reinterpret_cast<const FT_Byte*>(bytes), FT_Long(length), 0, &m.face) != 0 ||
+      !FT_IS_SCALABLE(m.face)) {
     throw std::runtime_error("cannot open font " + path + ": not a scalable font file");
   }
   m.upem = m.face->units_per_EM > 0 ? m.face->units_per_EM : 1000;
@@ -71,14 +77,11 @@ FontFace::FontFace(const std::string& path, double size)
   m.line_height = ceil_26_6(FT_MulFix(m.face->height, scale));
   m.ascent = ceil_26_6(FT_MulFix(m.face->ascender, scale));
 
-  m.blob = hb_blob_create_from_file(path.c_str());
   m.hb_face = hb_face_create(m.blob, 0);
   m.hb_font = hb_font_create(m.hb_face);
   hb_font_set_scale(m.hb_font, int(m.upem), int(m.upem));
   m.buffer = hb_buffer_create();
-  if (hb_blob_get_length(m.blob) == 0 || !hb_buffer_allocation_successful(m.buffer)) {
-    throw std::runtime_error("cannot open font " + path + ": cannot be read for shaping");
-  }
+  if (!hb_buffer_allocation_successful(m.buffer)) throw std::runtime_error("cannot open font " + path + ": out of memory");
 }
 
 FontFace::~FontFace() = default;
