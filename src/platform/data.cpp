@@ -113,8 +113,9 @@ bool has_size(const std::string& text) {
   return (positive(w, 0) || positive(box, 2)) && (positive(h, 0) || positive(box, 3));
 }
 
-// Reads an SVG file and checks it says how big it is.
-bool read_svg(const fs::path& file, std::string& text, std::string& why) {
+// Reads an SVG file (or, with `head`, enough of its start to hold the root
+// tag) and checks it says how big it is.
+bool read_svg(const fs::path& file, std::string& text, std::string& why, bool head = false) {
   std::ifstream in(file, std::ios::binary);
   if (in) {
     in.seekg(0, std::ios::end);
@@ -124,7 +125,14 @@ bool read_svg(const fs::path& file, std::string& text, std::string& why) {
       return false;
     }
     in.seekg(0);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::streamoff want = size;
+    if (head) {
+      text.resize(std::size_t(std::min<std::streamoff>(size, 16 << 10)));
+      in.read(text.data(), std::streamsize(text.size()));
+      const std::size_t root = text.find("<svg");
+      if (root != std::string::npos && text.find('>', root) != std::string::npos) want = 0;
+    }
+    if (want > 0) text.assign(std::istreambuf_iterator<char>(in.seekg(0)), std::istreambuf_iterator<char>());
   }
   if (!in && !in.eof()) {
     why = "cannot be read";
@@ -665,7 +673,7 @@ class Loader {
 
   void check_svg(const fs::path& f, const std::string& where, const std::string& what) const {
     std::string text, why;
-    if (!read_svg(f, text, why)) fail(where, what + " " + why);
+    if (!read_svg(f, text, why, true)) fail(where, what + " " + why);
   }
 
   void read_sound(const json& e, const std::string& where, std::size_t i) {

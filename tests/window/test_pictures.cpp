@@ -103,3 +103,26 @@ TEST(WindowPictures, ABigPictureIsNotWaitedForAfterTheFirstFrame) {
   EXPECT_FALSE(wt::near(g->backend().last_frame(), 640, 360, wt::backdrop, 8));
   EXPECT_GE(g->backend().rasterised_pictures(), before + 3);  // the rough one, the two full ones
 }
+
+// Pictures of rooms left behind go at a room change once they pass 64 MB;
+// within a room they stay up to twice that.
+TEST(WindowPictures, PicturesOfRoomsLeftBehindGoAtARoomChangeWhenTheyAreMany) {
+  wt::Script s;
+  // 4096 x 4096 pixels of one picture: 64 MB.
+  s.draw = [] {
+    if (room() == Room(0)) draw_sprite_ext(wt::spr_square, 0, 0, 0, 32, 32, 0, 0xFFFFFF, 1);
+  };
+  auto g = wt::game(s);
+  wt::run(*g, 2);
+  const std::size_t big = g->backend().texture_bytes();
+  EXPECT_GT(big, std::size_t(64) << 20);
+  room_restart();
+  wt::run(*g, 1);
+  EXPECT_LT(g->backend().texture_bytes(), big / 4);
+  room_goto(Room(1));
+  wt::run(*g, 2);
+  g->backend().wait_for_pictures();  // what the room left behind asked for does not come
+  wt::run(*g, 1);
+  EXPECT_LT(g->backend().texture_bytes(), big / 4);
+  EXPECT_FALSE(wt::near(g->backend().last_frame(), 640, 360, wt::black, 8)) << "the new room is drawn";
+}

@@ -85,7 +85,10 @@ PictureWorker::~PictureWorker() {
 void PictureWorker::request(const PictureKey& k, bool first) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (running_ && *running_ == k) return;
+    if (running_ && *running_ == k) {
+      drop_running_ = false;  // wanted after all
+      return;
+    }
     for (const Picture& p : done_) {
       if (p.key == k) return;
     }
@@ -145,6 +148,15 @@ void PictureWorker::wait_idle() {
   finished_.wait(lock, [&] { return queue_.empty() && masks_.empty() && !running_ && !running_masks_; });
 }
 
+void PictureWorker::drop_pictures(const std::vector<PictureKey>& keep) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto dropped = [&](const PictureKey& k) { return std::find(keep.begin(), keep.end(), k) == keep.end(); };
+  queue_.erase(std::remove_if(queue_.begin(), queue_.end(), dropped), queue_.end());
+  done_.erase(std::remove_if(done_.begin(), done_.end(), [&](const Picture& p) { return dropped(p.key); }),
+              done_.end());
+  drop_running_ = running_ && dropped(*running_);
+}
+
 void PictureWorker::run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
@@ -166,7 +178,8 @@ void PictureWorker::run() {
       }
       lock.lock();
       running_.reset();
-      done_.push_back(std::move(p));
+      if (!drop_running_) done_.push_back(std::move(p));
+      drop_running_ = false;
     } else {
       const int sprite = masks_.front();
       masks_.pop_front();

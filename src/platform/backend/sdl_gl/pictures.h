@@ -74,6 +74,9 @@ class PictureWorker {
   bool pending(const PictureKey& k) const;
   // Waits until nothing is queued or being made.
   void wait_idle();
+  // Forgets every picture asked for (queued, being made, or made and not
+  // taken) but those in `keep`.
+  void drop_pictures(const std::vector<PictureKey>& keep = {});
 
  private:
   void run();
@@ -87,6 +90,7 @@ class PictureWorker {
   std::optional<PictureKey> running_;
   std::vector<Picture> done_;
   bool running_masks_ = false;
+  bool drop_running_ = false;
   bool stop_ = false;
   std::thread thread_;
 };

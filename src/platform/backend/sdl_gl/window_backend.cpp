@@ -21,8 +21,11 @@ namespace eng {
 
 namespace {
 
-// Beyond this the atlas starts again at the next frame, keeping only what is drawn.
+// Beyond this the atlas starts again at the next frame, keeping only what is
+// drawn; at a room change already beyond the smaller one, so the pictures of
+// rooms left behind go rather than pile up.
 constexpr std::size_t atlas_budget = std::size_t(128) << 20;
+constexpr std::size_t room_budget = std::size_t(64) << 20;
 // At most this many steps are run back to back to catch up after a stall.
 constexpr int max_catch_up = 4;
 constexpr auto step = std::chrono::nanoseconds(1000000000LL / 60);
@@ -195,6 +198,11 @@ GLuint WindowBackend::program(int shader) {
 }
 
 void WindowBackend::room_ahead(int room) {
+  entering_ = room;
+  request_room(room);
+}
+
+void WindowBackend::request_room(int room) {
   if (!pictures_ || !sprites_) return;
   for (const PictureKey& k : room_pictures(*data_, Room(room), dw_, dh_)) {
     const SpriteAsset* s = data_->sprite(Sprite(k.sprite));
@@ -321,14 +329,20 @@ void WindowBackend::begin_draw(const FrameInfo& f) {
   drew_ = true;
   renderer_->reset_counts();
   drawn_text_.clear();
-  sprites_->take_finished();
-  if (atlas_->bytes() > atlas_budget) {
+  if (entering_ >= 0) {
+    // What the room left behind asked for and has not got is not wanted now.
+    pictures_->drop_pictures(room_pictures(*data_, Room(entering_), dw_, dh_));
+  }
+  if (atlas_->bytes() > (entering_ >= 0 ? room_budget : atlas_budget)) {
     renderer_->flush();
     atlas_->reset();
     sprites_->clear();
     glyphs_->clear();
     bound_page_ = -1;
+    if (entering_ >= 0) request_room(entering_);
   }
+  entering_ = -1;
+  sprites_->take_finished();
   // The application surface is the letterbox, pixel for pixel, so presenting
   // it is a plain copy and nothing drawn into it is ever scaled up.
   const int rw = std::max(1, f.room_width), rh = std::max(1, f.room_height);

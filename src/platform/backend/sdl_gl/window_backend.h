@@ -80,6 +80,7 @@ class WindowBackend : public Backend {
   double first_frame_ms() const { return first_frame_ms_; }
   SDL_Window* window() const { return window_; }
   int rasterised_pictures() const;
+  std::size_t texture_bytes() const { return atlas_ ? atlas_->bytes() : 0; }
   // Pictures that began before the window opened (the first room's); due before open().
   void adopt_pictures(std::unique_ptr<PictureWorker> worker) { pictures_ = std::move(worker); }
   // Waits for every picture on its way and puts it on the atlas.
@@ -110,6 +111,8 @@ class WindowBackend : public Backend {
   };
 
   void update_size();
+  // Asks the worker for the pictures the room shows first that are not here.
+  void request_room(int room);
   void ensure_surface(int w, int h);
   // Selects the framebuffer of the command's target; returns its transform.
   const Xform& aim(DrawTarget t);
@@ -154,6 +157,7 @@ class WindowBackend : public Backend {
   // The first frame waits for every picture; later a big one not made yet is
   // stood in for until the worker has it, so no frame waits on one.
   bool patient_ = true;
+  int entering_ = -1;  // a room being entered, until its first frame
 
   bool capture_ = false;
   bool record_text_ = false;
