@@ -318,6 +318,13 @@ void MaskSet::prepare() const {
   st.made.store(true, std::memory_order_release);
 }
 
+const std::vector<Mask>& MaskSet::all() const {
+  static const std::vector<Mask> none;
+  if (!state_) return none;
+  prepare();
+  return state_->masks;
+}
+
 const Mask& MaskSet::operator[](std::size_t frame) const {
   assert(state_ && frame < state_->frames.size() && "a mask of a frame the sprite has");
   prepare();

@@ -45,6 +45,10 @@ class MaskSet {
   const Mask& operator[](std::size_t frame) const;
   std::size_t size() const;
   bool empty() const { return size() == 0; }
+  // Every frame's, in order (made first if need be).
+  const std::vector<Mask>& all() const;
+  std::vector<Mask>::const_iterator begin() const { return all().begin(); }
+  std::vector<Mask>::const_iterator end() const { return all().end(); }
   // Makes them now if they are not made yet. Throws DataError naming the file
   // when a frame can no longer be rasterised.
   void prepare() const;
