@@ -2,7 +2,7 @@
 # Debian 12; run as root or as a user with sudo.
 
 PACKAGES="build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
-  libgl-dev nlohmann-json3-dev fonts-paratype fonts-dejavu-core $EXTRA_PACKAGES"
+  libfreetype-dev libharfbuzz-dev libgl-dev nlohmann-json3-dev fonts-paratype fonts-dejavu-core $EXTRA_PACKAGES"
 
 install_missing() {
   missing=""

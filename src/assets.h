@@ -42,6 +42,7 @@ inline constexpr Sprite spr_continue{113};
 inline constexpr Sprite spr_ach_origami{115};
 inline constexpr Sprite spr_hub_panel{144};
 inline constexpr Sprite spr_toys{149};  // the tree's toys; frame 13 is the wooden horse
+inline constexpr Sprite spr_menu_button{240};  // the title menu's own button, dark under its silver labels
 
 // Shaders.
 inline constexpr Shader sh_highlight{17};

@@ -23,6 +23,35 @@ struct Pcm {
 // Reads a RIFF WAV (8/16-bit PCM or 32-bit float, mono or stereo).
 // Throws std::runtime_error with the reason on a bad or truncated file.
 Pcm load_wav(const std::string& path);
+
+// A sound as the game plays it: 16-bit samples, interleaved, one or two
+// channels. A 16-bit file is mapped and read in place as it plays, so a music
+// track costs memory only for what has been heard; other formats are converted.
+class Samples {
+ public:
+  Samples();
+  ~Samples();
+  Samples(const Samples&) = delete;
+  Samples& operator=(const Samples&) = delete;
+
+  int rate = 44100;
+  int channels = 2;
+  std::size_t frames() const { return frames_; }
+  const std::int16_t* data() const { return data_; }
+  // Playback starts soon: the file is read ahead so the audio thread never waits for it.
+  void will_play() const;
+
+ private:
+  friend std::shared_ptr<const Samples> open_wav(const std::string& path);
+  struct Mapping;
+  std::unique_ptr<Mapping> map_;
+  std::vector<std::int16_t> owned_;
+  const std::int16_t* data_ = nullptr;
+  std::size_t frames_ = 0;
+};
+
+// Checks a WAV file as load_wav does and opens it for playing.
+std::shared_ptr<const Samples> open_wav(const std::string& path);
 // Writes 16-bit stereo PCM at pcm.rate, clamping samples to [-1, 1].
 // Throws std::runtime_error if the file cannot be written.
 void save_wav(const std::string& path, const Pcm& pcm);
@@ -34,6 +63,7 @@ class Mixer {
 
   int out_rate() const { return out_rate_; }
   // `now_ms` is the platform clock for every call, fades included.
+  SoundInst play(Sound sound, std::shared_ptr<const Samples> samples, int priority, bool loop, double now_ms);
   SoundInst play(Sound sound, std::shared_ptr<const Pcm> pcm, int priority, bool loop, double now_ms);
   void set_pitch(SoundInst s, double pitch);
   // Linear change from the gain reached now to `gain` over `ms` (0: at once).
@@ -53,6 +83,9 @@ class Mixer {
 
  private:
   struct Voice;
+  SoundInst add(std::unique_ptr<Voice> v, int priority);
+  template <class Reader>
+  void mix_voice(Voice& v, const Reader& src, float* out, int frames, double now_ms) const;
   Voice* find(SoundInst s);
   const Voice* find(SoundInst s) const;
 

@@ -1,11 +1,12 @@
-// Loads the data file: manifest.json checked entry by entry, SVG frames
-// rasterised for their masks. Depends on nlohmann-json, SDL2_image, audio.h, text.h.
+// Loads the data file: manifest.json checked entry by entry; the SVG frames are
+// checked, and rasterised for their masks when first needed. Depends on nlohmann-json, SDL2_image, audio.h, text.h.
 #include "platform/data.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <charconv>
 #include <cctype>
@@ -15,6 +16,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 namespace eng {
 
@@ -111,9 +113,10 @@ bool has_size(const std::string& text) {
   return (positive(w, 0) || positive(box, 2)) && (positive(h, 0) || positive(box, 3));
 }
 
-bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& out, std::string& why) {
+// Reads an SVG file (or, with `head`, enough of its start to hold the root
+// tag) and checks it says how big it is.
+bool read_svg(const fs::path& file, std::string& text, std::string& why, bool head = false) {
   std::ifstream in(file, std::ios::binary);
-  std::string text;
   if (in) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
@@ -122,7 +125,14 @@ bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& ou
       return false;
     }
     in.seekg(0);
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::streamoff want = size;
+    if (head) {
+      text.resize(std::size_t(std::min<std::streamoff>(size, 16 << 10)));
+      in.read(text.data(), std::streamsize(text.size()));
+      const std::size_t root = text.find("<svg");
+      if (root != std::string::npos && text.find('>', root) != std::string::npos) want = 0;
+    }
+    if (want > 0) text.assign(std::istreambuf_iterator<char>(in.seekg(0)), std::istreambuf_iterator<char>());
   }
   if (!in && !in.eof()) {
     why = "cannot be read";
@@ -132,44 +142,56 @@ bool rasterise(const fs::path& file, int w, int h, std::vector<std::uint8_t>& ou
     why = "is not an SVG picture with a size (an <svg> with width and height, or a viewBox)";
     return false;
   }
+  return true;
+}
+
+// The picture as an SDL surface of exactly w x h in our byte order, or null with `why`.
+SDL_Surface* rasterise(const fs::path& file, int w, int h, std::string& why) {
+  std::string text;
+  if (!read_svg(file, text, why)) return nullptr;
   SDL_RWops* rw = SDL_RWFromConstMem(text.data(), int(text.size()));
   SDL_Surface* img = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
   if (rw) SDL_RWclose(rw);
+  std::string().swap(text);
   if (!img) {
     why = "is not a picture SVG can draw (" + one_line(SDL_GetError()) + ")";
-    return false;
+    return nullptr;
   }
-  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ABGR8888, 0);
-  SDL_FreeSurface(img);
-  if (!rgba) {
-    why = "cannot be converted (" + one_line(SDL_GetError()) + ")";
-    return false;
+  // SDL_image draws in the byte order we keep, so usually nothing is converted.
+  SDL_Surface* rgba = img;
+  if (img->format->format != SDL_PIXELFORMAT_ABGR8888) {
+    rgba = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(img);
+    if (!rgba) {
+      why = "cannot be converted (" + one_line(SDL_GetError()) + ")";
+      return nullptr;
+    }
   }
+  if (rgba->w == w && rgba->h == h) return rgba;
   // SDL_image keeps the picture's aspect, rounding up; a pixel of rounding is
   // cropped or padded, a real mismatch is stretched to the sprite's box.
-  if (std::abs(rgba->w - w) > 1 || std::abs(rgba->h - h) > 1) {
-    SDL_Surface* fit = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
-    if (!fit || SDL_SoftStretchLinear(rgba, nullptr, fit, nullptr) != 0) {
-      why = "cannot be fitted to " + std::to_string(w) + "x" + std::to_string(h) + " (" +
-            one_line(SDL_GetError()) + ")";
-      SDL_FreeSurface(fit);
-      SDL_FreeSurface(rgba);
-      return false;
+  SDL_Surface* fit = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ABGR8888);
+  bool ok = fit != nullptr;
+  if (ok && (std::abs(rgba->w - w) > 1 || std::abs(rgba->h - h) > 1)) {
+    ok = SDL_SoftStretchLinear(rgba, nullptr, fit, nullptr) == 0;
+  } else if (ok) {
+    SDL_LockSurface(rgba);
+    SDL_LockSurface(fit);
+    const int cw = std::min(w, rgba->w), ch = std::min(h, rgba->h);
+    for (int y = 0; y < ch; ++y) {
+      std::copy_n(static_cast<const std::uint8_t*>(rgba->pixels) + std::size_t(y) * std::size_t(rgba->pitch),
+                  std::size_t(cw) * 4, static_cast<std::uint8_t*>(fit->pixels) + std::size_t(y) * std::size_t(fit->pitch));
     }
-    SDL_FreeSurface(rgba);
-    rgba = fit;
+    SDL_UnlockSurface(fit);
+    SDL_UnlockSurface(rgba);
   }
-  out.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-  SDL_LockSurface(rgba);
-  const int cw = std::min(w, rgba->w), ch = std::min(h, rgba->h);
-  const auto* src = static_cast<const std::uint8_t*>(rgba->pixels);
-  for (int y = 0; y < ch; ++y) {
-    std::copy_n(src + std::size_t(y) * std::size_t(rgba->pitch), std::size_t(cw) * 4,
-                out.data() + std::size_t(y) * std::size_t(w) * 4);
-  }
-  SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
-  return true;
+  if (!ok) {
+    why = "cannot be fitted to " + std::to_string(w) + "x" + std::to_string(h) + " (" + one_line(SDL_GetError()) + ")";
+    SDL_FreeSurface(fit);
+    return nullptr;
+  }
+  return fit;
 }
 
 // Cell `i` of a strip `count` cells wide, each w x h.
@@ -191,15 +213,46 @@ std::vector<std::uint8_t> alpha_of(const std::vector<std::uint8_t>& rgba) {
 
 }  // namespace
 
-std::vector<std::uint8_t> rasterise_svg(const fs::path& file, int w, int h) {
+RasterImage& RasterImage::operator=(RasterImage&& o) noexcept {
+  if (this != &o) {
+    SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+    surface_ = std::exchange(o.surface_, nullptr);
+    data_ = std::exchange(o.data_, nullptr);
+    w_ = std::exchange(o.w_, 0);
+    h_ = std::exchange(o.h_, 0);
+    pitch_ = std::exchange(o.pitch_, 0);
+  }
+  return *this;
+}
+
+RasterImage::~RasterImage() { SDL_FreeSurface(static_cast<SDL_Surface*>(surface_)); }
+
+RasterImage rasterise_svg_image(const fs::path& file, int w, int h) {
   assert(w > 0 && h > 0 && "an SVG is rasterised at a positive size");
   if (w > max_side || h > max_side || (long long)w * h > max_pixels) {
     throw DataError(file.string() + ": " + std::to_string(w) + "x" + std::to_string(h) +
                     " is too large to rasterise");
   }
-  std::vector<std::uint8_t> out;
   std::string why;
-  if (!rasterise(file, w, h, out, why)) throw DataError(file.string() + ": " + why);
+  SDL_Surface* s = rasterise(file, w, h, why);
+  if (!s) throw DataError(file.string() + ": " + why);
+  // Surfaces made in software need no locking.
+  RasterImage img;
+  img.surface_ = s;
+  img.data_ = static_cast<std::uint8_t*>(s->pixels);
+  img.w_ = s->w;
+  img.h_ = s->h;
+  img.pitch_ = s->pitch;
+  return img;
+}
+
+std::vector<std::uint8_t> rasterise_svg(const fs::path& file, int w, int h) {
+  const RasterImage img = rasterise_svg_image(file, w, h);
+  std::vector<std::uint8_t> out(std::size_t(w) * std::size_t(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    std::copy_n(img.data() + std::size_t(y) * std::size_t(img.pitch()), std::size_t(w) * 4,
+                out.data() + std::size_t(y) * std::size_t(w) * 4);
+  }
   return out;
 }
 
@@ -208,6 +261,74 @@ std::vector<std::uint8_t> rasterise_frame(const SpriteAsset::FrameSource& f, int
          "a frame lies inside its strip");
   if (f.strip_count == 1) return rasterise_svg(f.file, w, h);
   return cut_cell(rasterise_svg(f.file, w * f.strip_count, h), w, h, f.strip_count, f.strip_index);
+}
+
+// ---------------------------------------------------------------- masks
+
+struct MaskSet::State {
+  MaskKind kind = MaskKind::rect;
+  bool full = false;
+  int width = 0, height = 0;
+  std::vector<FrameSource> frames;
+  std::mutex mutex;
+  std::atomic<bool> made{false};
+  std::vector<Mask> masks;
+};
+
+MaskSet::MaskSet(MaskKind kind, bool full, int width, int height, std::vector<FrameSource> frames)
+    : state_(std::make_shared<State>()) {
+  state_->kind = kind;
+  state_->full = full;
+  state_->width = width;
+  state_->height = height;
+  state_->frames = std::move(frames);
+}
+
+std::size_t MaskSet::size() const { return state_ ? state_->frames.size() : 0; }
+
+bool MaskSet::ready() const { return !state_ || state_->made.load(std::memory_order_acquire); }
+
+void MaskSet::prepare() const {
+  if (ready()) return;
+  State& st = *state_;
+  std::lock_guard<std::mutex> lock(st.mutex);
+  if (st.made.load(std::memory_order_relaxed)) return;
+  std::vector<Mask> masks;
+  masks.reserve(st.frames.size());
+  std::vector<std::uint8_t> strip;  // a strip's frames share one rasterisation
+  const FrameSource* strip_of = nullptr;
+  for (const FrameSource& f : st.frames) {
+    if (st.full) {
+      masks.push_back(full_mask(st.kind, st.width, st.height));
+      continue;
+    }
+    if (f.strip_count == 1) {
+      masks.push_back(make_mask(st.kind, alpha_of(rasterise_svg(f.file, st.width, st.height)).data(), st.width,
+                                st.height));
+      continue;
+    }
+    if (!strip_of || strip_of->file != f.file || strip_of->strip_count != f.strip_count) {
+      strip = rasterise_svg(f.file, st.width * f.strip_count, st.height);
+      strip_of = &f;
+    }
+    const auto cell = cut_cell(strip, st.width, st.height, f.strip_count, f.strip_index);
+    masks.push_back(make_mask(st.kind, alpha_of(cell).data(), st.width, st.height));
+  }
+  st.masks = std::move(masks);
+  st.made.store(true, std::memory_order_release);
+}
+
+const std::vector<Mask>& MaskSet::all() const {
+  static const std::vector<Mask> none;
+  if (!state_) return none;
+  prepare();
+  return state_->masks;
+}
+
+const Mask& MaskSet::operator[](std::size_t frame) const {
+  assert(state_ && frame < state_->frames.size() && "a mask of a frame the sprite has");
+  prepare();
+  return state_->masks[frame];
 }
 
 // ---------------------------------------------------------------- the manifest
@@ -528,23 +649,16 @@ class Loader {
                           : mask == "precise" ? MaskKind::precise
                                               : MaskKind::rect;
 
+    // The pictures are checked here and drawn when first needed: the masks
+    // the first time the game asks, the window's pictures at the size shown.
     const json& frames = need(e, "frames", where);
     if (frames.is_array()) {
       if (frames.empty()) fail(where, "\"frames\" is empty");
       for (std::size_t k = 0; k < frames.size(); ++k) {
         const std::string what = "frame file";
         fs::path f = file(frames[k], what, where);
+        check_svg(f, where, what + " " + frames[k].get<std::string>());
         s.frames.push_back({f, 0, 1});
-        std::vector<std::uint8_t> rgba;
-        std::string why;
-        // A full mask needs no pixels: a small picture proves the file reads.
-        const bool full = mask == "full";
-        if (!rasterise(f, full ? std::min(s.width, 16) : s.width, full ? std::min(s.height, 16) : s.height, rgba,
-                       why)) {
-          fail(where, what + " " + frames[k].get<std::string>() + " " + why);
-        }
-        s.masks.push_back(mask == "full" ? full_mask(kind, s.width, s.height)
-                                         : make_mask(kind, alpha_of(rgba).data(), s.width, s.height));
       }
     } else if (frames.is_object()) {
       const std::string what = "strip file";
@@ -555,22 +669,18 @@ class Loader {
         fail(where, "a strip of " + std::to_string(count) + " frames of " + std::to_string(s.width) + "x" +
                         std::to_string(s.height) + " is too large to rasterise");
       }
-      std::vector<std::uint8_t> strip;
-      std::string why;
-      if (!rasterise(f, s.width * count, s.height, strip, why)) {
-        fail(where, what + " " + rel.get<std::string>() + " " + why);
-      }
-      for (int k = 0; k < count; ++k) {
-        s.frames.push_back({f, k, count});
-        s.masks.push_back(mask == "full"
-                              ? full_mask(kind, s.width, s.height)
-                              : make_mask(kind, alpha_of(cut_cell(strip, s.width, s.height, count, k)).data(),
-                                          s.width, s.height));
-      }
+      check_svg(f, where, what + " " + rel.get<std::string>());
+      for (int k = 0; k < count; ++k) s.frames.push_back({f, k, count});
     } else {
       fail(where, "\"frames\" must be a list of files or a strip, not " + kind_of(frames));
     }
+    s.masks = MaskSet(kind, mask == "full", s.width, s.height, s.frames);
     put(d_->sprites, std::move(s), where);
+  }
+
+  void check_svg(const fs::path& f, const std::string& where, const std::string& what) const {
+    std::string text, why;
+    if (!read_svg(f, text, why, true)) fail(where, what + " " + why);
   }
 
   void read_sound(const json& e, const std::string& where, std::size_t i) {
@@ -581,7 +691,7 @@ class Loader {
     s.file = file(f, "file", where);
     if (opt_.sounds) {
       try {
-        s.pcm = std::make_shared<const Pcm>(load_wav(s.file.string()));
+        s.pcm = open_wav(s.file.string());
       } catch (const std::exception& x) {
         fail(where, "file " + f.get<std::string>() + " cannot be decoded: " + one_line(x.what()));
       }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,21 +25,49 @@ class DataError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where a sprite frame's picture comes from: an SVG file, or one cell of an SVG
+// strip that holds `strip_count` frames side by side.
+struct FrameSource {
+  std::filesystem::path file;  // absolute
+  int strip_index = 0;
+  int strip_count = 1;
+};
+
+// A sprite's collision masks, one per frame. They are made from the frames
+// rasterised at their logical size the first time any is asked for (from any
+// thread), so they are the same with or without a window. Copies share them.
+class MaskSet {
+ public:
+  MaskSet() = default;
+  // `full`: every frame's mask is the whole width x height.
+  MaskSet(MaskKind kind, bool full, int width, int height, std::vector<FrameSource> frames);
+
+  const Mask& operator[](std::size_t frame) const;
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  // Every frame's, in order (made first if need be).
+  const std::vector<Mask>& all() const;
+  std::vector<Mask>::const_iterator begin() const { return all().begin(); }
+  std::vector<Mask>::const_iterator end() const { return all().end(); }
+  // Makes them now if they are not made yet. Throws DataError naming the file
+  // when a frame can no longer be rasterised.
+  void prepare() const;
+  bool ready() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 struct SpriteAsset {
   int index = 0;
   std::string name;
   int width = 0, height = 0;        // logical size in room pixels
   double xorigin = 0, yorigin = 0;
   double speed = 1;                 // frames per step at image_speed 1
-  // Where each frame's picture comes from: an SVG file, or one cell of an SVG
-  // strip that holds `strip_count` frames side by side.
-  struct FrameSource {
-    std::filesystem::path file;  // absolute
-    int strip_index = 0;
-    int strip_count = 1;
-  };
+  using FrameSource = eng::FrameSource;
   std::vector<FrameSource> frames;
-  std::vector<Mask> masks;          // one per frame
+  MaskSet masks;                    // one per frame
   int frame_count() const { return int(frames.size()); }
 };
 
@@ -46,7 +75,7 @@ struct SoundAsset {
   int index = 0;
   std::string name;
   std::filesystem::path file;
-  std::shared_ptr<const Pcm> pcm;
+  std::shared_ptr<const Samples> pcm;  // checked and opened at load, read as it plays
 };
 
 struct FontAsset {
@@ -133,6 +162,31 @@ std::shared_ptr<const DataFile> load_data(const std::filesystem::path& dir, cons
 // Rasterises an SVG file to w x h pixels of 8-bit RGBA (row-major, straight
 // alpha). Throws DataError naming the file when it cannot be read.
 std::vector<std::uint8_t> rasterise_svg(const std::filesystem::path& file, int w, int h);
+
+// The same pixels kept where the rasteriser drew them, with no copy made:
+// rows are pitch() bytes apart.
+class RasterImage {
+ public:
+  RasterImage() = default;
+  RasterImage(RasterImage&& o) noexcept { *this = std::move(o); }
+  RasterImage& operator=(RasterImage&& o) noexcept;
+  RasterImage(const RasterImage&) = delete;
+  RasterImage& operator=(const RasterImage&) = delete;
+  ~RasterImage();
+
+  int width() const { return w_; }
+  int height() const { return h_; }
+  int pitch() const { return pitch_; }
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+
+ private:
+  friend RasterImage rasterise_svg_image(const std::filesystem::path& file, int w, int h);
+  void* surface_ = nullptr;  // the rasteriser's own
+  std::uint8_t* data_ = nullptr;
+  int w_ = 0, h_ = 0, pitch_ = 0;
+};
+RasterImage rasterise_svg_image(const std::filesystem::path& file, int w, int h);
 // One frame of a sprite at w x h pixels (a strip cell is cut out of its strip).
 std::vector<std::uint8_t> rasterise_frame(const SpriteAsset::FrameSource& f, int w, int h);
 

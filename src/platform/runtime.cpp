@@ -83,7 +83,7 @@ Runtime::Runtime(std::shared_ptr<const DataFile> data, const ObjectRegistry& obj
       }
     }
   }
-  backend_.open(d, mixer_);
+  backend_.open_shared(data_, mixer_);
 }
 
 Runtime::~Runtime() {
@@ -293,9 +293,10 @@ void Runtime::draw_frame() {
       c.w = ri.width;
       c.h = ri.height;
     } else {
+      const Effect* e = effect(l.fx);
+      if (!e) continue;
       c.kind = DrawKind::tint;
-      const Effect& e = effects_[std::size_t(l.fx.index)];
-      std::copy(std::begin(e.tint), std::end(e.tint), std::begin(c.tint));
+      std::copy(std::begin(e->tint), std::end(e->tint), std::begin(c.tint));
     }
     c.target = DrawTarget::room;
     backend_.submit(c);
@@ -341,6 +342,7 @@ void Runtime::room_goto(Room r) {
   if (pending_ == Pending::end) return;
   pending_ = Pending::go;
   pending_room_ = r;
+  backend_.room_ahead(r.index);
 }
 
 void Runtime::room_restart() {
@@ -378,7 +380,9 @@ void Runtime::enter_room(Room r) {
   const RoomInfo* ri = data_->room(r);
   assert(ri && "entering an existing room");
   room_ = r;
+  backend_.room_ahead(r.index);
   layers_.clear();
+  effects_.clear();  // a room's effects go with it
   for (const auto& l : ri->layers) layers_.push_back(Layer{l, Fx()});
 
   for (const auto& p : ri->instances) {
@@ -407,6 +411,18 @@ const Runtime::Layer* Runtime::layer(std::string_view name) const {
     if (l.info.name == name) return &l;
   }
   return nullptr;
+}
+
+Runtime::Layer* Runtime::layer(std::string_view name) {
+  return const_cast<Layer*>(static_cast<const Runtime*>(this)->layer(name));
+}
+
+void Runtime::no_layer(const char* operation, std::string_view name) {
+  const std::string& room_name = room_info().name;
+  std::string key = std::string(operation) + '\n' + room_name + '\n' + std::string(name);
+  if (!missing_layers_told_.insert(std::move(key)).second) return;
+  std::fprintf(stderr, "sundrik: error: %s: room %s has no layer \"%.*s\"\n", operation, room_name.c_str(),
+               int(name.size()), name.data());
 }
 
 // ---------------------------------------------------------------- instances
@@ -445,9 +461,11 @@ void instance_apply_object_defaults(Instance& i) {
 Instance* Runtime::create(real px, real py, Object obj, const std::string& layer_name, real depth) {
   real d = depth;
   if (!layer_name.empty()) {
-    const Layer* l = layer(layer_name);
-    assert(l && "instance_create_layer needs a layer of the current room");
-    if (l) d = l->info.depth;
+    if (const Layer* l = layer(layer_name)) {
+      d = l->info.depth;
+    } else {
+      no_layer("instance_create_layer", layer_name);  // and the instance goes to depth 0
+    }
   }
   Instance* i = construct(obj, px, py, layer_name, d);
   i->create();
@@ -733,25 +751,32 @@ void Runtime::shader_set_uniform_f(Uniform u, std::vector<float> values) {
 
 Fx Runtime::fx_create(std::string_view name) {
   assert(name == "_filter_tintfilter" && "the tint filter is the only effect the engine has");
-  effects_.push_back(Effect{std::string(name), {1, 1, 1, 1}});
-  return Fx(int(effects_.size()) - 1);
+  (void)name;
+  effects_.push_back(Effect{Fx(next_fx_++), {1, 1, 1, 1}});
+  return effects_.back().id;
+}
+
+Runtime::Effect* Runtime::effect(Fx fx) {
+  for (auto& e : effects_) {
+    if (e.id == fx) return &e;
+  }
+  return nullptr;
 }
 
 void Runtime::layer_set_fx(std::string_view name, Fx fx) {
-  for (auto& l : layers_) {
-    if (l.info.name == name) {
-      l.fx = fx;
-      return;
-    }
+  if (Layer* l = layer(name)) {
+    l->fx = fx;
+  } else {
+    no_layer("layer_set_fx", name);
   }
-  assert(false && "layer_set_fx needs a layer of the current room");
 }
 
 void Runtime::fx_set_parameter(Fx fx, std::string_view param, std::vector<float> values) {
-  if (fx.index < 0 || fx.index >= int(effects_.size())) return;
+  Effect* e = effect(fx);
+  if (!e) return;
   assert(param == "g_TintCol" && values.size() == 4 && "the tint filter takes g_TintCol as four numbers");
   if (param != "g_TintCol") return;
-  for (std::size_t k = 0; k < 4 && k < values.size(); ++k) effects_[std::size_t(fx.index)].tint[k] = values[k];
+  for (std::size_t k = 0; k < 4 && k < values.size(); ++k) e->tint[k] = values[k];
 }
 
 // ---------------------------------------------------------------- audio
@@ -766,7 +791,10 @@ SoundInst Runtime::audio_play_sound(Sound s, int priority, bool loop) {
   const SoundAsset* a = data_->sound(s);
   assert(a && "audio_play_sound needs an existing sound");
   SoundInst inst;
-  if (a && a->pcm) inst = mixer_.play(s, a->pcm, priority, loop, now_ms());
+  if (a && a->pcm) {
+    a->pcm->will_play();
+    inst = mixer_.play(s, a->pcm, priority, loop, now_ms());
+  }
   AudioEvent e;
   e.kind = AudioEvent::play;
   e.sound = s.index;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -194,6 +195,8 @@ class Runtime {
   Fx fx_create(std::string_view name);
   void layer_set_fx(std::string_view layer, Fx fx);
   void fx_set_parameter(Fx fx, std::string_view param, std::vector<float> values);
+  // Effects alive now; they belong to the room they were made in.
+  int fx_count() const { return int(effects_.size()); }
 
   // --- audio
   SoundInst audio_play_sound(Sound s, int priority, bool loop);
@@ -218,7 +221,7 @@ class Runtime {
     bool keys_pressed[256] = {};
   };
   struct Effect {
-    std::string name;
+    Fx id;
     float tint[4] = {1, 1, 1, 1};
   };
 
@@ -231,6 +234,10 @@ class Runtime {
   bool cut_short() const { return pending_ != Pending::none && phase_ != Phase::draw && phase_ != Phase::draw_end && phase_ != Phase::draw_gui && phase_ != Phase::draw_gui_end; }
   Instance* construct(Object obj, real x, real y, const std::string& layer, real depth);
   const Layer* layer(std::string_view name) const;
+  Layer* layer(std::string_view name);
+  Effect* effect(Fx fx);
+  // Says once per room, layer and operation that the room has no such layer.
+  void no_layer(const char* operation, std::string_view name);
   double now_ms() const;
   void log_audio(AudioEvent e);
   bool sprite_cmd(DrawKind kind, Sprite s, real frame, real px, real py, int col, real alpha, DrawCmd& c) const;
@@ -255,7 +262,9 @@ class Runtime {
 
   Room room_;
   std::vector<Layer> layers_;
-  std::vector<Effect> effects_;
+  std::vector<Effect> effects_;  // the current room's
+  int next_fx_ = 0;              // handles are never reused, so a stale one finds nothing
+  std::set<std::string> missing_layers_told_;
 
   enum class Pending { none, go, restart, end } pending_ = Pending::none;
   Room pending_room_;

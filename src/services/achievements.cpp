@@ -11,6 +11,9 @@ using namespace eng;
 void obj_achiv_controller::create() {
   ach_queue.clear();
   ach_scale = 2.5;
+  // Draw GUI runs deepest first: at the least depth of all, a toast lies over
+  // every room's own GUI (the pause overlay and the fade draw later, in Draw GUI End).
+  depth = toast_depth;
 }
 
 void obj_achiv_controller::unlock_achievement(const std::string& title, Sprite icon) {

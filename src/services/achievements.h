@@ -19,6 +19,9 @@ struct achiv_toast {
   std::string state = "enter";
 };
 
+// Below every depth a room or object of the game uses.
+inline constexpr eng::real toast_depth = -16000;
+
 struct obj_achiv_controller : eng::Instance {
   // The queue and the scale outlive rooms with the controller, which is
   // persistent; a new controller starts them afresh.

@@ -15,7 +15,7 @@ void obj_menu_controller::create() {
   randomize();
   gui_w = display_get_gui_width();
   gui_h = display_get_gui_height();
-  spr_button_bg = spr_button_panel;
+  spr_button_bg = spr_menu_button;
   col_normal = 4235519;
   col_hover = 6610175;
   auto start_game_action = [] { room_transition(rm_intro, 1, 60); };
@@ -104,6 +104,13 @@ void obj_menu_controller::draw_gui() {
     draw_text(gw / 8, b.y, b.text);
   }
 
+  // The volume signs get a panel of their own, so a player sees where to click and
+  // which one the mouse is on.
+  for (real cx : {gw / 2 - 430, gw / 2 - 260}) {
+    bool hovered = in_box(mx, my, cx, volume_y);
+    draw_sprite_stretched_ext(spr_button_bg, 0, cx - 15, volume_y - 15, 30, 30, hovered ? col_hover : col_normal, 1);
+  }
+  draw_set_colour(c_silver);
   draw_text(gw / 2 - 345, volume_y, "Звук: " + string(round(global().volume * 100)));
   draw_text(gw / 2 - 430, volume_y, "-");
   draw_text(gw / 2 - 260, volume_y, "+");

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "fixture.h"
@@ -69,6 +71,39 @@ TEST(Data, StripFramesHaveTheirOwnPreciseMasks) {
   EXPECT_FALSE(c.contains(0.5, 0.5));  // the disc leaves the corners clear
   EXPECT_TRUE(c.contains(10, 10));
   EXPECT_NE(a.bits, c.bits);
+}
+
+// Loading draws no picture: a sprite's masks are made the first time one is
+// asked for, from any thread, and are exactly the frames' at their logical size.
+TEST(Data, MasksAreMadeWhenFirstAskedForFromTheFramesAtLogicalSize) {
+  const auto d = load_data(FIXTURE_DIR);
+  for (const auto& s : d->sprites) {
+    if (s) EXPECT_FALSE(s->masks.ready()) << s->name;
+  }
+  // Two threads ask at once; both get the one set.
+  const SpriteAsset* strip = d->sprite(Sprite(5));
+  const Mask* seen[2] = {};
+  std::thread other([&] { seen[0] = &strip->masks[1]; });
+  seen[1] = &strip->masks[1];
+  other.join();
+  EXPECT_EQ(seen[0], seen[1]);
+
+  const DataFile copy = *d;
+  for (const auto& s : d->sprites) {
+    if (!s) continue;
+    for (int f = 0; f < s->frame_count(); ++f) {
+      SCOPED_TRACE(s->name + " frame " + std::to_string(f));
+      const Mask& m = s->masks[std::size_t(f)];
+      const std::vector<std::uint8_t> rgba = rasterise_frame(s->frames[std::size_t(f)], s->width, s->height);
+      std::vector<std::uint8_t> alpha(rgba.size() / 4);
+      for (std::size_t k = 0; k < alpha.size(); ++k) alpha[k] = rgba[k * 4 + 3];
+      const Mask want = s->name == "spr_anim" ? full_mask(m.kind, s->width, s->height)
+                                               : make_mask(m.kind, alpha.data(), s->width, s->height);
+      EXPECT_EQ(std::tie(m.left, m.top, m.right, m.bottom, m.width, m.bits),
+                std::tie(want.left, want.top, want.right, want.bottom, want.width, want.bits));
+    }
+    EXPECT_TRUE(copy.sprite(Sprite(s->index))->masks.ready()) << "a copy shares the masks";
+  }
 }
 
 TEST(Data, RasterisedFramesAreRgbaCutFromTheirStrip) {

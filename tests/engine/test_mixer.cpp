@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <stdexcept>
@@ -324,6 +325,48 @@ TEST_F(MixerWav, DecodesEachSampleFormat) {
   }
 }
 
+// What the game plays: every format as 16-bit samples in the file's own
+// channels, a 16-bit file read in place; the mixer hears them as load_wav's floats.
+TEST_F(MixerWav, OpenedSoundsAre16BitInTheirOwnChannels) {
+  const struct {
+    const char* name;
+    std::string file;
+    int rate, channels;
+    std::vector<std::int16_t> samples;
+  } cases[] = {
+      {"8-bit mono", riff(fmt(1, 1, 8) + chunk("data", std::string{'\0', char(128), char(255)})), 44100, 1,
+       {-32768, 0, 32512}},
+      {"16-bit stereo at 22050", riff(fmt(1, 2, 16, 22050) + chunk("data", u16(-32768) + u16(16384))), 22050, 2,
+       {-32768, 16384}},
+      {"float stereo, clamped", riff(fmt(3, 2, 32) + chunk("data", f32(0.25f) + f32(-1.5f))), 44100, 2,
+       {8192, -32768}},
+      {"float NaN is silenced", riff(fmt(3, 1, 32) + chunk("data", f32(NAN))), 44100, 1, {0}},
+      {"unknown odd chunk, data before fmt",
+       riff(chunk("LIST", "abc") + chunk("data", u16(-16384)) + fmt(1, 1, 16)), 44100, 1, {-16384}},
+      {"partial last frame", riff(fmt(1, 2, 16) + chunk("data", u16(16384) + u16(0) + "x")), 44100, 2, {16384, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<const Samples> s;
+    ASSERT_NO_THROW(s = open_wav(write("ok.wav", c.file)));
+    EXPECT_EQ(s->rate, c.rate);
+    EXPECT_EQ(s->channels, c.channels);
+    ASSERT_EQ(s->frames() * std::size_t(c.channels), c.samples.size());
+    for (std::size_t i = 0; i < c.samples.size(); ++i) EXPECT_EQ(s->data()[i], c.samples[i]) << i;
+  }
+
+  // The fixture's mono beep mixes exactly as its float decoding does.
+  const auto path = std::string(FIXTURE_DIR "/sounds/beep.wav");
+  const auto beep16 = open_wav(path);
+  const auto beepf = std::make_shared<const Pcm>(load_wav(path));
+  ASSERT_EQ(beep16->frames(), beepf->frames());
+  Mixer a, b;
+  a.play(snd_a, beep16, 0, false, 0);
+  b.play(snd_a, beepf, 0, false, 0);
+  EXPECT_EQ(mixed(a, 9000), mixed(b, 9000));
+  EXPECT_FALSE(a.is_playing(snd_a));
+}
+
 TEST_F(MixerWav, MalformedFilesThrowWithTheReason) {
   const std::string data = chunk("data", u16(1) + u16(2));
   const struct {
@@ -353,14 +396,18 @@ TEST_F(MixerWav, MalformedFilesThrowWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    try {
-      load_wav(write("bad.wav", c.file));
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    const std::string path = write("bad.wav", c.file);
+    for (const auto& open : {std::function<void()>([&] { load_wav(path); }), std::function<void()>([&] { open_wav(path); })}) {
+      try {
+        open();
+        ADD_FAILURE() << "no exception";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+      }
     }
   }
   EXPECT_THROW(load_wav((dir_ / "missing.wav").string()), std::runtime_error);
+  EXPECT_THROW(open_wav((dir_ / "missing.wav").string()), std::runtime_error);
 }
 
 TEST_F(MixerWav, SaveThenLoadRoundTrips) {

@@ -270,6 +270,65 @@ TEST(Runtime, BackgroundFirstAndTheLayerTintOverWhatLiesBelowIt) {
   EXPECT_GT(top, tint);  // an instance above the effect layer is not tinted
 }
 
+// A room that makes its tint each visit keeps one effect alive, and a handle
+// from an earlier visit no longer reaches anything.
+TEST(Runtime, EffectsGoWithTheirRoom) {
+  auto g = fixture::game();
+  g->start();
+  Fx first;
+  auto tint_this_visit = [&] {
+    Fx fx = fx_create("_filter_tintfilter");
+    layer_set_fx("Effect_2", fx);
+    fx_set_parameter(fx, "g_TintCol", {0.5f, 0.5f, 0.5f, 1.0f});
+    if (first.none()) first = fx;
+  };
+  for (int visit = 0; visit < 5; ++visit) {
+    tint_this_visit();
+    EXPECT_EQ(g->runtime().fx_count(), 1) << "visit " << visit;
+    room_restart();
+    g->step();
+  }
+  EXPECT_EQ(g->runtime().fx_count(), 0);
+  room_goto(Room(1));
+  g->step();
+  EXPECT_EQ(g->runtime().fx_count(), 0);
+
+  room_goto(Room(0));
+  g->step();
+  Fx now = fx_create("_filter_tintfilter");
+  layer_set_fx("Effect_2", now);
+  fx_set_parameter(now, "g_TintCol", {0.25f, 0.25f, 0.25f, 1.0f});
+  fx_set_parameter(first, "g_TintCol", {1.0f, 0.0f, 0.0f, 1.0f});  // stale: changes nothing
+  g->step();
+  int tints = 0;
+  for (const DrawCmd& c : g->draws()) {
+    if (c.kind != DrawKind::tint) continue;
+    ++tints;
+    EXPECT_FLOAT_EQ(c.tint[0], 0.25f);
+  }
+  EXPECT_GT(tints, 0);
+}
+
+// A layer the room does not have is named with the room on one error line
+// (once per room, layer and operation); the instance is still made.
+TEST(Runtime, AMissingLayerIsOneErrorLineNamingRoomAndLayer) {
+  auto g = fixture::game();
+  g->start();
+  testing::internal::CaptureStderr();
+  Instance* i = nullptr;
+  for (int k = 0; k < 3; ++k) i = instance_create_layer<fixture::obj_probe>(1, 2, "Nowhere");
+  layer_set_fx("Effect_3", fx_create("_filter_tintfilter"));
+  instance_create_layer<fixture::obj_probe>(1, 2, "UI");
+  const std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_NE(i, nullptr);
+  EXPECT_EQ(double(i->depth), 0.0);
+  EXPECT_EQ(err,
+            "sundrik: error: instance_create_layer: room rm_one has no layer \"Nowhere\"\n"
+            "sundrik: error: layer_set_fx: room rm_one has no layer \"Effect_3\"\n");
+  g->step();
+  for (const DrawCmd& c : g->draws()) EXPECT_NE(c.kind, DrawKind::tint);
+}
+
 TEST(Runtime, IoClearHidesThePressFromLaterHandlers) {
   auto g = fixture::game();
   g->start();

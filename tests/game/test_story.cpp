@@ -117,12 +117,12 @@ TEST(Menu, NothingIsTintedForHoverWithTheMouseAway) {
   g->step(3);
   int panels = 0;
   for (const auto& c : g->draws()) {
-    if (c.kind == DrawKind::sprite_stretched && c.sprite == spr_button_panel.index) {
+    if (c.kind == DrawKind::sprite_stretched && c.sprite == the<obj_menu_controller>().spr_button_bg.index) {
       ++panels;
       EXPECT_EQ(c.colour, 4235519);
     }
   }
-  EXPECT_EQ(panels, 2);
+  EXPECT_EQ(panels, 4);  // the two buttons and the two volume signs
 }
 
 // --- intro

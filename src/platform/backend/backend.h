@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +82,12 @@ class Backend {
 
   // Called once with the loaded data, before the first frame.
   virtual void open(const DataFile& data, Mixer& mixer) = 0;
+  // What the runtime calls: the same, for a backend that keeps the data
+  // beyond the call (on a worker thread, say).
+  virtual void open_shared(std::shared_ptr<const DataFile> data, Mixer& mixer) { open(*data, mixer); }
+  // A room is about to be entered (asked for, or being set up): a backend may
+  // get ready what the room shows first.
+  virtual void room_ahead(int room) { (void)room; }
 
   // Input since the previous call, in order.
   virtual std::vector<InputEvent> poll_input() = 0;

@@ -100,12 +100,14 @@ Region Atlas::region(int page, int x, int y, int w, int h) const {
   return r;
 }
 
-Region Atlas::add(int w, int h, const std::uint8_t* rgba) {
+Region Atlas::add(int w, int h, const std::uint8_t* rgba, int row_pixels) {
   assert(w > 0 && h > 0 && w <= max_texture_ && h <= max_texture_ && "a picture fits a texture");
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels > 0 ? row_pixels : w);
   if (w + 2 * pad > size_ || h + 2 * pad > size_) {
     const int page = new_page(w, h, true);
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return region(page, 0, 0, w, h);
   }
   const int bw = w + 2 * pad, bh = h + 2 * pad;
@@ -117,16 +119,16 @@ Region Atlas::add(int w, int h, const std::uint8_t* rgba) {
     page = new_page(size_, size_, false);
     place(pages_[std::size_t(page)], bw, bh, x, y);
   }
-  // The picture goes up inside its own empty margin, which is all that
-  // guards it: the rest of a page is never written.
-  std::vector<std::uint8_t> block(std::size_t(bw) * std::size_t(bh) * 4, 0);
-  for (int row = 0; row < h; ++row) {
-    std::copy_n(rgba + std::size_t(row) * std::size_t(w) * 4, std::size_t(w) * 4,
-                block.data() + (std::size_t(row + pad) * std::size_t(bw) + pad) * 4);
-  }
   gl::BindTexture(GL_TEXTURE_2D, pages_[std::size_t(page)].tex);
-  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl::TexSubImage2D(GL_TEXTURE_2D, 0, x, y, bw, bh, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+  gl::TexSubImage2D(GL_TEXTURE_2D, 0, x + pad, y + pad, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  // The empty margin around the picture is all that guards it (the rest of a
+  // page is never written): rows above and below, columns left and right.
+  const std::vector<std::uint8_t> zero(std::size_t(std::max(bw, bh)) * pad * 4, 0);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  gl::TexSubImage2D(GL_TEXTURE_2D, 0, x, y, bw, pad, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+  gl::TexSubImage2D(GL_TEXTURE_2D, 0, x, y + pad + h, bw, pad, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+  gl::TexSubImage2D(GL_TEXTURE_2D, 0, x, y + pad, pad, h, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
+  gl::TexSubImage2D(GL_TEXTURE_2D, 0, x + pad + w, y + pad, pad, h, GL_RGBA, GL_UNSIGNED_BYTE, zero.data());
   return region(page, x + pad, y + pad, w, h);
 }
 

@@ -21,14 +21,14 @@ struct Region {
 class Atlas {
  public:
   // Needs a current GL context. `page_size` is capped by the driver's limit.
-  explicit Atlas(int page_size = 2048);
+  explicit Atlas(int page_size = 1024);
   ~Atlas();
   Atlas(const Atlas&) = delete;
   Atlas& operator=(const Atlas&) = delete;
 
-  // Copies w x h premultiplied RGBA pixels onto a page. A picture larger than
-  // a page gets a texture of its own.
-  Region add(int w, int h, const std::uint8_t* rgba);
+  // Copies w x h premultiplied RGBA pixels onto a page; rows are `row_pixels`
+  // apart (w when 0). A picture larger than a page gets a texture of its own.
+  Region add(int w, int h, const std::uint8_t* rgba, int row_pixels = 0);
   // The middle of a white block every page has, so shapes batch with
   // whatever page is bound.
   Region white(int page) const;

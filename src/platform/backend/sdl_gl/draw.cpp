@@ -42,6 +42,7 @@ const WindowBackend::Xform& WindowBackend::aim(DrawTarget t) {
 void WindowBackend::textured(const Region& r, bool linear) {
   renderer_->texture(atlas_->texture(r.page), linear);
   bound_page_ = r.page;
+  drawn_region_ = r;
 }
 
 Region WindowBackend::shape_texture() {
@@ -60,7 +61,7 @@ void WindowBackend::submit(const DrawCmd& c) {
     return;
   }
   const int sh = c.shader.shader;
-  const GLuint prog = sh >= 0 && sh < int(programs_.size()) ? programs_[std::size_t(sh)] : 0;
+  const GLuint prog = program(sh);
   if (!prog) {
     draw(c, xf);
     return;
@@ -78,7 +79,15 @@ void WindowBackend::submit(const DrawCmd& c) {
       default: break;
     }
   }
+  drawn_region_ = Region{};
   draw(c, xf);
+  // Where the drawn picture lies on its page, so a shader that looks around a
+  // texel can keep to the picture and never read a neighbour on the atlas.
+  const GLint region = gl::GetUniformLocation(prog, "u_region");
+  if (region >= 0) {
+    const Region& r = drawn_region_;
+    gl::Uniform4f(region, r.u0, r.v0, r.u1, r.v1);
+  }
   renderer_->flush();
   renderer_->program(0);
 }
@@ -115,11 +124,13 @@ void WindowBackend::draw_sprite(const DrawCmd& c, const Xform& xf) {
   if (!s || c.frame < 0 || c.frame >= s->frame_count() || c.alpha <= 0) return;
   const double ax = std::abs(c.xscale), ay = std::abs(c.yscale);
   if (ax == 0 || ay == 0) return;
-  const Region r = sprites_->get(*s, c.frame, xf.sx * ax, xf.sy * ay);
-  // Point sampling only where the game asked for it and the picture is not
-  // denser than the draw: dropping texels of our own rounding would show.
+  const Region r = sprites_->get(*s, c.frame, xf.sx * ax, xf.sy * ay, patient_);
+  if (!r.valid()) return;  // on its way
+  // Point sampling only where the game asked for it and the picture is as
+  // dense as the draw: dropping texels of our own rounding, or a stand-in
+  // scaled up, would show.
   const double pw = s->width * xf.sx * ax, ph = s->height * xf.sy * ay;
-  textured(r, c.tex_filter || r.w > pw + 0.5 || r.h > ph + 0.5);
+  textured(r, c.tex_filter || std::abs(r.w - pw) > 0.5 || std::abs(r.h - ph) > 0.5);
   const Paint p = Paint::of(c.colour, c.alpha);
   // The frame's box about its origin, scaled (a negative scale mirrors).
   const double l = -s->xorigin * c.xscale, rr = (s->width - s->xorigin) * c.xscale;
@@ -147,8 +158,9 @@ void WindowBackend::draw_stretched(int sprite, int frame, double x, double y, do
   const SpriteAsset* s = data_->sprite(Sprite(sprite));
   if (!s || frame < 0 || frame >= s->frame_count() || alpha <= 0 || w == 0 || h == 0) return;
   const double pw = std::abs(w) * xf.sx, ph = std::abs(h) * xf.sy;
-  const Region r = sprites_->get(*s, frame, pw / s->width, ph / s->height);
-  textured(r, linear || r.w > pw + 0.5 || r.h > ph + 0.5);
+  const Region r = sprites_->get(*s, frame, pw / s->width, ph / s->height, patient_);
+  if (!r.valid()) return;  // on its way
+  textured(r, linear || std::abs(r.w - pw) > 0.5 || std::abs(r.h - ph) > 0.5);
   float x0, x1, y0, y1;
   snap(xf.x(x), xf.x(x + w), x0, x1);
   snap(xf.y(y), xf.y(y + h), y0, y1);
@@ -231,29 +243,38 @@ void WindowBackend::draw_line(const DrawCmd& c, const Xform& xf) {
 
 void WindowBackend::draw_text(const DrawCmd& c, const Xform& xf) {
   const FontAsset* fa = data_->font(Font(c.font));
-  if (!fa || c.alpha <= 0 || c.layout.lines.empty()) return;
-  // Glyphs are made at the size they are shown at and placed on whole pixels.
-  const int px = std::clamp(int(std::lround(fa->size * xf.sy)), 1, 512);
-  GlyphCache::Face& face = glyphs_->face(fa->file.string(), px);
-  const double wide = xf.sx / xf.sy;  // 1 unless the GUI is stretched
+  if (!fa || !fa->face || c.alpha <= 0 || c.layout.lines.empty()) return;
+  // Every glyph goes where the layout put it, scaled to the screen, drawn at
+  // the size shown at and at the quarter pixel it starts on: a line is never
+  // wider on screen than it measured.
+  const FontFace& font = *fa->face;
+  const double px_x = fa->size * xf.sx, px_y = fa->size * xf.sy;
+  const int ascent = font.ascent_at(px_y);
   const Paint p = Paint::of(c.colour, c.alpha);
   for (const TextLine& line : c.layout.lines) {
     const double lx = c.halign == 1 ? c.x - line.width / 2 : c.halign == 2 ? c.x - line.width : c.x;
-    const double x0 = std::round(xf.x(lx)), y0 = std::round(xf.y(c.text_top + line.y));
-    int pen = 0;
-    char32_t prev = 0;
-    for (std::size_t i = 0; i < line.text.size();) {
-      const char32_t cp = next_code_point(line.text, i);
-      pen += glyphs_->kerning(face, prev, cp);
-      const GlyphCache::Glyph& g = glyphs_->glyph(face, cp);
-      if (g.region.valid()) {
-        textured(g.region, c.tex_filter || wide != 1);
-        const float gx = float(x0 + (pen + g.left) * wide), gy = float(y0 + g.top);
-        renderer_->rect(gx, gy, gx + float(g.region.w * wide), gy + float(g.region.h), g.region.u0, g.region.v0,
-                        g.region.u1, g.region.v1, p);
+    const double x0 = xf.x(lx);
+    const double baseline = std::round(xf.y(c.text_top + line.y)) + ascent;
+    DrawnLine* drawn = nullptr;
+    if (record_text_) {
+      drawn_text_.push_back(DrawnLine{line.text, x0, line.width * xf.sx, x0, x0, 0});
+      drawn = &drawn_text_.back();
+    }
+    for (const PlacedGlyph& pg : line.glyphs) {
+      const double pen = x0 + pg.x * xf.sx;
+      const double whole = std::floor(pen);
+      const int phase = std::min(GlyphCache::phases - 1, int((pen - whole) * GlyphCache::phases));
+      const GlyphCache::Glyph& g = glyphs_->glyph(font, pg.index, px_x, px_y, phase);
+      if (!g.region.valid()) continue;
+      textured(g.region, c.tex_filter);
+      const float gx = float(whole + g.left), gy = float(baseline - g.top);
+      if (drawn) {
+        drawn->left = drawn->glyphs ? std::min(drawn->left, double(gx)) : gx;
+        drawn->right = drawn->glyphs ? std::max(drawn->right, double(gx) + g.region.w) : gx + g.region.w;
+        ++drawn->glyphs;
       }
-      pen += g.advance;
-      prev = cp;
+      renderer_->rect(gx, gy, gx + float(g.region.w), gy + float(g.region.h), g.region.u0, g.region.v0, g.region.u1,
+                      g.region.v1, p);
     }
   }
 }

@@ -1,51 +1,44 @@
-// Glyphs rasterised at the pixel size text is shown at, from SDL2_ttf fonts
-// opened per (file, pixel size), kept on atlas pages. Depends on SDL2_ttf and atlas.h.
+// Glyph pictures made at the size text is shown at (and at a quarter-pixel
+// offset), kept on atlas pages. Depends on text.h (the font's rasteriser) and atlas.h.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <tuple>
 
 #include "platform/backend/sdl_gl/atlas.h"
-
-typedef struct _TTF_Font TTF_Font;
+#include "platform/text.h"
 
 namespace eng {
 
 class GlyphCache {
  public:
-  explicit GlyphCache(Atlas& atlas);
-  ~GlyphCache();
+  explicit GlyphCache(Atlas& atlas) : atlas_(atlas) {}
   GlyphCache(const GlyphCache&) = delete;
   GlyphCache& operator=(const GlyphCache&) = delete;
 
-  struct Face {
-    TTF_Font* font = nullptr;
-    int px = 0;
-    int ascent = 0;  // baseline below the line's top, in pixels
-    std::unordered_map<char32_t, int> index;  // glyph slot by code point
-  };
-  struct Glyph {
-    Region region;   // invalid for blanks
-    int left = 0;    // the picture's left edge from the pen
-    int top = 0;     // the picture's top from the line's top
-    int advance = 0;
-  };
+  // Pen offsets a glyph is drawn at, in fractions of a pixel.
+  static constexpr int phases = 4;
 
-  // The font file at `px` pixels. Throws DataError when it cannot be opened.
-  Face& face(const std::string& file, int px);
-  const Glyph& glyph(Face& f, char32_t c);
-  int kerning(Face& f, char32_t prev, char32_t c);
-  // Forgets the pictures (the atlas has been reset); fonts stay open.
-  void clear();
+  struct Glyph {
+    Region region;  // invalid for blanks
+    int left = 0;   // the picture's left edge from the pen
+    int top = 0;    // its top row above the baseline
+  };
+  // Glyph `index` of the font at px_x by px_y pixels to the em, its pen
+  // phase / phases of a pixel right of a whole pixel.
+  const Glyph& glyph(const FontFace& font, std::uint32_t index, double px_x, double px_y, int phase);
+  // Forgets the pictures (the atlas has been reset).
+  void clear() { glyphs_.clear(); }
   int rasterised() const { return rasterised_; }
 
  private:
+  // Font, size in 1/64 pixels across and down, glyph, phase.
+  using Key = std::tuple<const FontFace*, long, long, std::uint32_t, int>;
   Atlas& atlas_;
-  std::map<std::pair<std::string, int>, Face> faces_;
-  std::deque<Glyph> glyphs_;  // stable addresses while glyphs are added
+  std::map<Key, Glyph> glyphs_;
   int rasterised_ = 0;
 };
 

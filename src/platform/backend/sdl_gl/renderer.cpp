@@ -46,6 +46,18 @@ void main() {
 }
 )";
 
+// The same for a batch drawn with one filtering only, as most are: with no
+// choice in it, a software rasteriser samples the texture once, not twice.
+const char* single_source = R"(#version 330 core
+in vec2 v_uv;
+in vec4 v_colour;
+uniform sampler2D u_texture;
+out vec4 frag_colour;
+void main() {
+  frag_colour = texture(u_texture, v_uv) * v_colour;
+}
+)";
+
 std::uint8_t byte(float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
 }  // namespace
@@ -63,7 +75,8 @@ Paint Paint::of(int colour, double alpha) {
 Renderer::Renderer() {
   std::string log;
   builtin_ = gl::program(vertex_source, fragment_source, log);
-  assert(builtin_ && "the built-in shader compiles on any GL 3.3 driver");
+  single_ = gl::program(vertex_source, single_source, log);
+  assert(builtin_ && single_ && "the built-in shaders compile on any GL 3.3 driver");
 
   gl::GenVertexArrays(1, &vao_);
   gl::GenBuffers(1, &vbo_);
@@ -100,6 +113,7 @@ Renderer::~Renderer() {
   gl::DeleteBuffers(1, &vbo_);
   gl::DeleteVertexArrays(1, &vao_);
   gl::DeleteProgram(builtin_);
+  gl::DeleteProgram(single_);
 }
 
 GLuint Renderer::build(const std::string& fragment, std::string& log) {
@@ -136,6 +150,7 @@ void Renderer::blend(Blend b) {
 
 void Renderer::push(float x, float y, float u, float v, const std::uint8_t (&c)[4]) {
   verts_.push_back(Vertex{x, y, u, v, c[0], c[1], c[2], c[3], std::uint8_t(linear_ ? 255 : 0), {}});
+  (linear_ ? has_linear_ : has_point_) = true;
 }
 
 void Renderer::quad(const float (&x)[4], const float (&y)[4], float u0, float v0, float u1, float v1,
@@ -164,7 +179,9 @@ void Renderer::flush() {
   if (verts_.empty()) return;
   gl::BindFramebuffer(GL_FRAMEBUFFER, fbo_);
   gl::Viewport(0, 0, w_, h_);
-  GLuint prog = bound_program();
+  // The built-in program with one filtering in the batch samples once.
+  const bool single = !prog_ && !(has_linear_ && has_point_);
+  GLuint prog = single ? single_ : bound_program();
   gl::UseProgram(prog);
   gl::Uniform2f(gl::GetUniformLocation(prog, "u_target"), float(w_), float(h_));
   gl::Uniform1i(gl::GetUniformLocation(prog, "u_texture"), 0);
@@ -174,7 +191,7 @@ void Renderer::flush() {
   gl::BindSampler(1, samplers_[1]);
   gl::ActiveTexture(GL_TEXTURE0);
   gl::BindTexture(GL_TEXTURE_2D, tex_);
-  gl::BindSampler(0, samplers_[prog_ && batch_linear_ ? 1 : 0]);
+  gl::BindSampler(0, samplers_[(prog_ && batch_linear_) || (single && has_linear_) ? 1 : 0]);
   if (blend_ == Blend::normal) {
     gl::BlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   } else {
@@ -188,6 +205,7 @@ void Renderer::flush() {
   ++draw_calls_;
   triangles_ += long(verts_.size() / 3);
   verts_.clear();
+  has_linear_ = has_point_ = false;
 }
 
 void Renderer::clear(float r, float g, float b) {

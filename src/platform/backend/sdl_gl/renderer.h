@@ -68,7 +68,7 @@ class Renderer {
   };
   void push(float x, float y, float u, float v, const std::uint8_t (&c)[4]);
 
-  GLuint vao_ = 0, vbo_ = 0, builtin_ = 0;
+  GLuint vao_ = 0, vbo_ = 0, builtin_ = 0, single_ = 0;
   GLuint samplers_[2] = {0, 0};  // nearest, linear
   std::vector<Vertex> verts_;
 
@@ -77,6 +77,7 @@ class Renderer {
   int w_ = 1, h_ = 1;
   bool linear_ = true;        // for the triangles that come next
   bool batch_linear_ = true;  // what a data file's shader samples with
+  bool has_linear_ = false, has_point_ = false;  // the filterings in the pending triangles
   Blend blend_ = Blend::normal;
 
   int draw_calls_ = 0;

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -76,14 +77,23 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
     }
   };
   std::shared_ptr<const DataFile> data;
+  std::unique_ptr<PictureWorker> pictures;
   std::unique_ptr<WindowGame> game;
   try {
     if (std::filesystem::exists(opt.data_dir / "manifest.json")) {
-      // The window opens while the data loads: together they are most of
-      // the wait before the first frame.
-      auto loading = std::async(std::launch::async, [&opt] { return load_data(opt.data_dir); });
+      // The window opens while the data loads and the first room's pictures
+      // are drawn for a window of the size it opens at: together they are
+      // most of the wait before the first frame.
+      auto loading = std::async(std::launch::async, [&opt, &data, &pictures] {
+        data = load_data(opt.data_dir);
+        const WindowOptions w;
+        pictures = std::make_unique<PictureWorker>(data);
+        for (const PictureKey& k : room_pictures(*data, Room(data->first_room), w.width, w.height)) {
+          pictures->request(k);
+        }
+      });
       open_window();
-      data = loading.get();
+      loading.get();
     } else {
       data = load_data(opt.data_dir);  // names what is missing, before any window
       open_window();
@@ -92,6 +102,7 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
       std::fprintf(stderr, "sundrik: cannot open the game's window: %s\n", no_window.c_str());
       return 1;
     }
+    window->adopt_pictures(std::move(pictures));
     RuntimeOptions ro;
     ro.seed = 0;
     game = std::make_unique<WindowGame>(std::move(window), data, objects, ro);
@@ -101,16 +112,31 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
   }
   try {
     game->start(global_scripts);
+    Room start_room;
     if (!opt.start_room.empty()) {
       auto it = data->names.find(opt.start_room);
       if (it == data->names.end() || it->second.first != AssetKind::room) {
         throw DataError("SUNDRIK_START_ROOM: there is no room " + opt.start_room);
       }
-      game->runtime().room_goto(Room(it->second.second));
+      start_room = Room(it->second.second);
     }
     int frames = 0, traced_room = -1;
+    // The test hooks time every frame after the first: a room entered for the
+    // first time shows as one longer than its pace.
+    double longest = 0;
+    int longest_at = 0;
+    auto last = std::chrono::steady_clock::now();
     while (game->frame()) {
       ++frames;
+      const auto now = std::chrono::steady_clock::now();
+      const double ms = std::chrono::duration<double, std::milli>(now - last).count();
+      last = now;
+      if (frames > 1 && ms > longest) {
+        longest = ms;
+        longest_at = frames;
+      }
+      // From the first room, as a player would go there.
+      if (frames == 1 && !start_room.none()) game->runtime().room_goto(start_room);
       if (opt.trace_rooms && game->runtime().room().index != traced_room) {
         traced_room = game->runtime().room().index;
         std::printf("sundrik: room %s\n", game->runtime().room_info().name.c_str());
@@ -122,6 +148,9 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
         std::fflush(stdout);
       }
       if (frames >= opt.quit_after_frames) game->runtime().game_end();
+    }
+    if (opt.quit_after_frames > 0 && longest_at > 0) {
+      std::printf("sundrik: longest frame after the first %.1f ms, frame %d\n", longest, longest_at);
     }
   } catch (const DataError& e) {
     int status = fatal(std::string("the game's data is missing or broken: ") + e.what(), game->backend().window());

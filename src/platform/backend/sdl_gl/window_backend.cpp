@@ -21,8 +21,11 @@ namespace eng {
 
 namespace {
 
-// Beyond this the atlas starts again at the next frame, keeping only what is drawn.
+// Beyond this the atlas starts again at the next frame, keeping only what is
+// drawn; at a room change already beyond the smaller one, so the pictures of
+// rooms left behind go rather than pile up.
 constexpr std::size_t atlas_budget = std::size_t(128) << 20;
+constexpr std::size_t room_budget = std::size_t(64) << 20;
 // At most this many steps are run back to back to catch up after a stall.
 constexpr int max_catch_up = 4;
 constexpr auto step = std::chrono::nanoseconds(1000000000LL / 60);
@@ -135,7 +138,7 @@ WindowBackend::WindowBackend(const WindowOptions& opt) : start_(std::chrono::ste
   // Adaptive vsync where the driver has it, then plain vsync, then none.
   if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   renderer_ = std::make_unique<Renderer>();
-  atlas_ = std::make_unique<Atlas>();
+  atlas_ = std::make_unique<Atlas>(1024);
   update_size();
 }
 
@@ -146,6 +149,7 @@ WindowBackend::~WindowBackend() {
   }
   glyphs_.reset();
   sprites_.reset();
+  pictures_.reset();
   atlas_.reset();
   renderer_.reset();
   if (surface_fbo_) gl::DeleteFramebuffers(1, &surface_fbo_);
@@ -155,22 +159,68 @@ WindowBackend::~WindowBackend() {
   SDL_Quit();
 }
 
+void WindowBackend::open_shared(std::shared_ptr<const DataFile> data, Mixer& mixer) {
+  data_owner_ = data;
+  open(*data, mixer);
+}
+
 void WindowBackend::open(const DataFile& data, Mixer& mixer) {
   data_ = &data;
-  sprites_ = std::make_unique<SpriteCache>(data, *atlas_);
+  if (pictures_ && &pictures_->data() != &data) pictures_.reset();
+  if (!pictures_) {
+    // Without shared ownership the caller keeps the data alive for the backend's life.
+    std::shared_ptr<const DataFile> keep =
+        data_owner_ ? data_owner_ : std::shared_ptr<const DataFile>(std::shared_ptr<const DataFile>(), &data);
+    pictures_ = std::make_unique<PictureWorker>(keep, std::min(4096, atlas_->max_texture()));
+  }
+  sprites_ = std::make_unique<SpriteCache>(data, *atlas_, pictures_.get());
   glyphs_ = std::make_unique<GlyphCache>(*atlas_);
+  // Shaders are built when first used: most rooms use none.
   programs_.assign(data.shaders.size(), 0);
-  for (std::size_t k = 0; k < data.shaders.size(); ++k) {
-    if (!data.shaders[k]) continue;
-    const ShaderAsset& sh = *data.shaders[k];
-    std::string log;
-    programs_[k] = renderer_->build(sh.fragment_source, log);
-    if (!programs_[k]) {
-      std::fprintf(stderr, "sundrik: warning: shader %s does not build, drawn without it: %s\n", sh.name.c_str(),
-                   log.c_str());
+  built_.assign(data.shaders.size(), false);
+  audio_ = std::make_unique<AudioDevice>(mixer, [this] { return double(clock_us()) / 1000.0; });
+}
+
+GLuint WindowBackend::program(int shader) {
+  if (shader < 0 || shader >= int(programs_.size()) || !data_->shaders[std::size_t(shader)]) return 0;
+  const std::size_t k = std::size_t(shader);
+  if (built_[k]) return programs_[k];
+  built_[k] = true;
+  const ShaderAsset& sh = *data_->shaders[k];
+  std::string log;
+  renderer_->flush();
+  programs_[k] = renderer_->build(sh.fragment_source, log);
+  if (!programs_[k]) {
+    std::fprintf(stderr, "sundrik: warning: shader %s does not build, drawn without it: %s\n", sh.name.c_str(),
+                 log.c_str());
+  }
+  return programs_[k];
+}
+
+void WindowBackend::room_ahead(int room) {
+  entering_ = room;
+  request_room(room);
+}
+
+void WindowBackend::request_room(int room) {
+  if (!pictures_ || !sprites_) return;
+  for (const PictureKey& k : room_pictures(*data_, Room(room), dw_, dh_)) {
+    const SpriteAsset* s = data_->sprite(Sprite(k.sprite));
+    if (!sprites_->has(*s, k.frame, k.bx, k.by)) pictures_->request(k);
+  }
+  if (const RoomInfo* r = data_->room(Room(room))) {
+    for (const PlacedInstance& p : r->instances) {
+      Sprite sprite = p.sprite;
+      if (const ObjectInfo* o = data_->object(p.object); sprite.none() && o) sprite = o->sprite;
+      if (!sprite.none()) pictures_->request_masks(sprite.index);
     }
   }
-  audio_ = std::make_unique<AudioDevice>(mixer, [this] { return double(clock_us()) / 1000.0; });
+}
+
+void WindowBackend::wait_for_pictures() {
+  if (!pictures_) return;
+  pictures_->wait_idle();
+  sprites_->take_finished();
 }
 
 int WindowBackend::rasterised_pictures() const {
@@ -278,13 +328,21 @@ void WindowBackend::begin_draw(const FrameInfo& f) {
   presented_ = false;
   drew_ = true;
   renderer_->reset_counts();
-  if (atlas_->bytes() > atlas_budget) {
+  drawn_text_.clear();
+  if (entering_ >= 0) {
+    // What the room left behind asked for and has not got is not wanted now.
+    pictures_->drop_pictures(room_pictures(*data_, Room(entering_), dw_, dh_));
+  }
+  if (atlas_->bytes() > (entering_ >= 0 ? room_budget : atlas_budget)) {
     renderer_->flush();
     atlas_->reset();
     sprites_->clear();
     glyphs_->clear();
     bound_page_ = -1;
+    if (entering_ >= 0) request_room(entering_);
   }
+  entering_ = -1;
+  sprites_->take_finished();
   // The application surface is the letterbox, pixel for pixel, so presenting
   // it is a plain copy and nothing drawn into it is ever scaled up.
   const int rw = std::max(1, f.room_width), rh = std::max(1, f.room_height);
@@ -337,6 +395,7 @@ void WindowBackend::finish_draw() {
     }
   }
   drawing_ = false;
+  patient_ = false;
 }
 
 void WindowBackend::set_fullscreen(bool on) {

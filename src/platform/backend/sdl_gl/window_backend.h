@@ -15,6 +15,7 @@
 #include "platform/backend/sdl_gl/atlas.h"
 #include "platform/backend/sdl_gl/audio_device.h"
 #include "platform/backend/sdl_gl/glyphs.h"
+#include "platform/backend/sdl_gl/pictures.h"
 #include "platform/backend/sdl_gl/renderer.h"
 #include "platform/backend/sdl_gl/sprites.h"
 #include "platform/data.h"
@@ -47,6 +48,15 @@ struct FrameStats {
   long triangles = 0;
 };
 
+// A line of text as a frame drew it, in window pixels: where the line starts,
+// its measured width times the scale, and the span its glyph pictures cover.
+struct DrawnLine {
+  std::string text;
+  double start = 0, measured = 0;
+  double left = 0, right = 0;
+  int glyphs = 0;
+};
+
 class WindowBackend : public Backend {
  public:
   // Starts SDL video and opens the window; throws WindowError with one line.
@@ -63,12 +73,22 @@ class WindowBackend : public Backend {
   void capture_frames(bool on) { capture_ = on; }
   const Image& last_frame() const { return frame_; }
   const FrameStats& last_stats() const { return stats_; }
+  // Keep, for each frame, the text lines it drew (for tests).
+  void record_text(bool on) { record_text_ = on; }
+  const std::vector<DrawnLine>& drawn_text() const { return drawn_text_; }
   // Milliseconds from the window opening to the first frame on screen; -1 before it.
   double first_frame_ms() const { return first_frame_ms_; }
   SDL_Window* window() const { return window_; }
   int rasterised_pictures() const;
+  std::size_t texture_bytes() const { return atlas_ ? atlas_->bytes() : 0; }
+  // Pictures that began before the window opened (the first room's); due before open().
+  void adopt_pictures(std::unique_ptr<PictureWorker> worker) { pictures_ = std::move(worker); }
+  // Waits for every picture on its way and puts it on the atlas.
+  void wait_for_pictures();
 
   void open(const DataFile& data, Mixer& mixer) override;
+  void open_shared(std::shared_ptr<const DataFile> data, Mixer& mixer) override;
+  void room_ahead(int room) override;
   std::vector<InputEvent> poll_input() override;
   int window_width() const override { return dw_; }
   int window_height() const override { return dh_; }
@@ -91,6 +111,8 @@ class WindowBackend : public Backend {
   };
 
   void update_size();
+  // Asks the worker for the pictures the room shows first that are not here.
+  void request_room(int room);
   void ensure_surface(int w, int h);
   // Selects the framebuffer of the command's target; returns its transform.
   const Xform& aim(DrawTarget t);
@@ -114,12 +136,16 @@ class WindowBackend : public Backend {
   std::chrono::steady_clock::time_point start_, next_frame_;
 
   const DataFile* data_ = nullptr;
+  std::shared_ptr<const DataFile> data_owner_;  // for the picture worker
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<Atlas> atlas_;
+  std::unique_ptr<PictureWorker> pictures_;
   std::unique_ptr<SpriteCache> sprites_;
   std::unique_ptr<GlyphCache> glyphs_;
   std::unique_ptr<AudioDevice> audio_;
+  GLuint program(int shader);     // built on first use; 0 when it does not build
   std::vector<GLuint> programs_;  // by shader index; 0 where it did not build
+  std::vector<bool> built_;
 
   // The application surface: the letterbox's size in pixels.
   GLuint surface_fbo_ = 0, surface_tex_ = 0;
@@ -127,9 +153,16 @@ class WindowBackend : public Backend {
   int lx_ = 0, ly_ = 0;  // where it lands in the window
   Xform room_, gui_, window_xf_;
   int bound_page_ = -1;  // the atlas page last drawn from, for shapes to share
+  Region drawn_region_;  // the picture last drawn from, for a data shader's u_region
   bool drawing_ = false, presented_ = false, drew_ = false;
+  // The first frame waits for every picture; later a big one not made yet is
+  // stood in for until the worker has it, so no frame waits on one.
+  bool patient_ = true;
+  int entering_ = -1;  // a room being entered, until its first frame
 
   bool capture_ = false;
+  bool record_text_ = false;
+  std::vector<DrawnLine> drawn_text_;
   Image frame_;
   FrameStats stats_;
   double first_frame_ms_ = -1;

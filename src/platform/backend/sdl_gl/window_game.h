@@ -40,8 +40,8 @@ struct RunOptions {
   // Test hook: end the game after this many frames and report the start-up
   // time on stdout (0: run until the game ends).
   int quit_after_frames = 0;
-  // Test hook: go straight from the first room to the room of this name, so a
-  // screenshot or a measurement can be taken there.
+  // Test hook: go straight from the first room, after its first frame, to the
+  // room of this name, so a screenshot or a measurement can be taken there.
   std::string start_room;
   // Test hook: name each room on stdout as the game enters it, so a test
   // driving the real window knows where the player is.

@@ -1,0 +1,410 @@
+// The game as a player sees it, on the real data folder in a 1280 x 720 window:
+// labels read on their buttons in every state, the body font's spacing, the
+// keepsake highlight.
+// Depends on window_test.h, the game and a display such as Xvfb.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "assets.h"
+#include "game.h"
+#include "platform/data.h"
+#include "services/globals.h"
+#include "story/hub.h"
+#include "story/keepsakes.h"
+#include "story/menu.h"
+#include "window_test.h"
+
+using namespace eng;
+using wt::Rgb;
+
+namespace {
+
+std::shared_ptr<const DataFile> game_data() {
+  static std::shared_ptr<const DataFile> d = load_data(GAME_DATA_DIR);
+  return d;
+}
+
+std::unique_ptr<WindowGame> real_game() {
+  RuntimeOptions ro;
+  ro.seed = 1;
+  auto g = std::make_unique<WindowGame>(game_data(), game::objects(), WindowOptions{}, ro);
+  g->backend().capture_frames(true);
+  g->start(game::start);
+  return g;
+}
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void mouse_to(double x, double y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = int(std::lround(x));
+  e.motion.y = int(std::lround(y));
+  push(e);
+}
+
+void tap(SDL_Keycode k) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = k;
+  push(e);
+  e.type = SDL_KEYUP;
+  push(e);
+}
+
+// WCAG relative luminance and contrast ratio.
+double luminance(Rgb c) {
+  auto lin = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double contrast(Rgb a, Rgb b) {
+  double la = luminance(a), lb = luminance(b);
+  if (la < lb) std::swap(la, lb);
+  return (la + 0.05) / (lb + 0.05);
+}
+
+struct PixBox {
+  int x0, y0, x1, y1;  // window pixels, inclusive
+};
+
+// A label in colour `ink` drawn within `around`, whose edge lies on what the
+// label is drawn on. A pixel belongs to a letter when it lies at least a third of
+// the way from that ground towards the ink; what lies under the letters is every
+// pixel of a band 2 to 4 pixels around them. The result is the lowest ratio
+// between the ink and that band, or 0 when no letter is found.
+struct LabelCheck {
+  double worst = 0;
+  int letters = 0;
+  PixBox ink{0, 0, -1, -1};
+  Rgb ground{0, 0, 0}, under{0, 0, 0};
+  friend std::ostream& operator<<(std::ostream& o, const LabelCheck& c) {
+    return o << "contrast " << c.worst << " against " << c.under << " (ground " << c.ground << "), " << c.letters
+             << " letter pixels in " << c.ink.x0 << "," << c.ink.y0 << " - " << c.ink.x1 << "," << c.ink.y1;
+  }
+};
+
+LabelCheck label_contrast(const Image& img, PixBox around, Rgb ink) {
+  LabelCheck r;
+  std::vector<int> rs, gs, bs;
+  for (int y = around.y0; y <= around.y1; ++y) {
+    for (int x = around.x0; x <= around.x1; ++x) {
+      if (y != around.y0 && y != around.y1 && x != around.x0 && x != around.x1) continue;
+      const Rgb p = wt::at(img, x, y);
+      rs.push_back(p.r);
+      gs.push_back(p.g);
+      bs.push_back(p.b);
+    }
+  }
+  auto median = [](std::vector<int>& v) {
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  r.ground = Rgb{median(rs), median(gs), median(bs)};
+  const double dr = ink.r - r.ground.r, dg = ink.g - r.ground.g, db = ink.b - r.ground.b;
+  const double span = dr * dr + dg * dg + db * db;
+  if (span < 1) return r;
+  int lx0 = img.w, ly0 = img.h, lx1 = -1, ly1 = -1;
+  for (int y = around.y0 + 1; y < around.y1; ++y) {
+    for (int x = around.x0 + 1; x < around.x1; ++x) {
+      const Rgb p = wt::at(img, x, y);
+      const double t = ((p.r - r.ground.r) * dr + (p.g - r.ground.g) * dg + (p.b - r.ground.b) * db) / span;
+      if (t < 1.0 / 3) continue;
+      ++r.letters;
+      lx0 = std::min(lx0, x);
+      ly0 = std::min(ly0, y);
+      lx1 = std::max(lx1, x);
+      ly1 = std::max(ly1, y);
+    }
+  }
+  r.ink = PixBox{lx0, ly0, lx1, ly1};
+  if (r.letters < 3) return r;
+  r.worst = std::numeric_limits<double>::infinity();
+  for (int y = ly0 - 4; y <= ly1 + 4; ++y) {
+    for (int x = lx0 - 4; x <= lx1 + 4; ++x) {
+      if (x >= lx0 - 1 && x <= lx1 + 1 && y >= ly0 - 1 && y <= ly1 + 1) continue;
+      const double c = contrast(wt::at(img, x, y), ink);
+      if (c < r.worst) {
+        r.worst = c;
+        r.under = wt::at(img, x, y);
+      }
+    }
+  }
+  return r;
+}
+
+// The window box of a text of `font` centred on GUI (cx, cy), `scale` window pixels a GUI pixel, plus `slack`.
+PixBox text_box(Font font, const std::string& text, double cx, double cy, double scale, int slack) {
+  draw_set_font(font);
+  const double w = string_width(text) * scale, h = string_height(text) * scale;
+  return PixBox{int(cx * scale - w / 2) - slack, int(cy * scale - h / 2) - slack, int(cx * scale + w / 2) + slack,
+             int(cy * scale + h / 2) + slack};
+}
+
+int differing(const Image& a, const Image& b, PixBox in, int by) {
+  int n = 0;
+  for (int y = in.y0; y <= in.y1; ++y) {
+    for (int x = in.x0; x <= in.x1; ++x) {
+      const Rgb p = wt::at(a, x, y), q = wt::at(b, x, y);
+      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > by) ++n;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(WindowArt, MenuLabelsReadOnTheirButtonsPlainAndUnderTheMouse) {
+  auto g = real_game();
+  wt::run(*g, 3);
+  ASSERT_EQ(room(), game::rm_menu);
+  const double s = 1280.0 / 960.0;  // the menu's GUI fills the window
+  auto& menu = the<game::obj_menu_controller>();
+  struct Control {
+    std::string label;
+    double x, y, w, h;  // GUI centre and size
+  };
+  std::vector<Control> controls;
+  draw_set_font(game::fnt_body);
+  for (const auto& b : menu.buttons) {
+    controls.push_back({b.text, 120, b.y, string_width(b.text) + 80, string_height(b.text) + 40});
+  }
+  controls.push_back({"-", 50, 405, 30, 30});
+  controls.push_back({"+", 220, 405, 30, 30});
+
+  mouse_to(1200, 40);  // over nothing
+  wt::run(*g, 2);
+  const Image plain = g->backend().last_frame();
+  wt::save(plain, "look_menu.png");
+  for (const auto& c : controls) {
+    const PixBox label = text_box(game::fnt_body, c.label, c.x, c.y, s, 2);
+    const LabelCheck plainly = label_contrast(plain, label, wt::hex(0xc0c0c0));
+    EXPECT_GE(plainly.worst, 4.5) << c.label << " plainly: " << plainly;
+
+    mouse_to((c.x + c.w / 2 - 2) * s, (c.y + c.h / 2 - 2) * s);  // inside, the cursor's picture clear of the label
+    wt::run(*g, 2);
+    const Image& hovered = g->backend().last_frame();
+    const LabelCheck lit = label_contrast(hovered, label, wt::hex(0xc0c0c0));
+    EXPECT_GE(lit.worst, 4.5) << c.label << " under the mouse: " << lit;
+    // The panel shows the hover: a good part of it changes colour.
+    const PixBox panel{int((c.x - c.w / 2) * s), int((c.y - c.h / 2) * s), int((c.x + c.w / 2) * s) - 4,
+                       int((c.y + c.h / 2) * s) - 4};
+    EXPECT_GT(differing(plain, hovered, panel, 40), 40) << c.label;
+    if (c.label == "+") wt::save(hovered, "look_menu_hover_plus.png");
+    mouse_to(1200, 40);
+    wt::run(*g, 1);
+  }
+}
+
+TEST(WindowArt, PauseLabelsReadOnTheirButtonsPlainAndUnderTheMouse) {
+  auto g = real_game();
+  wt::run(*g, 2);
+  room_goto(game::rm_hub);
+  wt::run(*g, 3);
+  tap(SDLK_ESCAPE);
+  mouse_to(20, 20);
+  wt::run(*g, 2);
+  ASSERT_TRUE(game::global().pause);
+  const double s = 1280.0 / 960.0, cx = 480, cy = 270;
+  const struct {
+    const char* label;
+    double x, y;
+  } buttons[] = {{"Рестарт", cx, cy - 10}, {"-", cx - 100, cy + 30}, {"+", cx + 100, cy + 30}, {"Уйти", cx, cy + 70}};
+  const Image plain = g->backend().last_frame();
+  wt::save(plain, "look_pause.png");
+  for (const auto& b : buttons) {
+    const PixBox label = text_box(game::fnt_body, b.label, b.x, b.y, s, 1);
+    const LabelCheck plainly = label_contrast(plain, label, wt::black);
+    EXPECT_GE(plainly.worst, 4.5) << b.label << " plainly: " << plainly;
+    draw_set_font(game::fnt_body);
+    const double w = string_width(b.label) + 40, h = string_height(b.label) + 20;
+    mouse_to((b.x + w / 2 - 2) * s, (b.y + h / 2 - 2) * s);  // inside, the cursor's picture clear of the label
+    wt::run(*g, 2);
+    const LabelCheck lit = label_contrast(g->backend().last_frame(), label, wt::black);
+    EXPECT_GE(lit.worst, 4.5) << b.label << " under the mouse: " << lit;
+  }
+  // The volume text between the small buttons is white on the dimmed room.
+  const PixBox volume = text_box(game::fnt_body, "ЗВУК: 100", cx, cy + 30, s, 1);
+  const LabelCheck v = label_contrast(plain, volume, wt::white);
+  EXPECT_GE(v.worst, 4.5) << v;
+}
+
+TEST(WindowArt, HubTextIsBlackOnThePaperAndInsideIt) {
+  auto g = real_game();
+  wt::run(*g, 2);
+  room_goto(game::rm_hub);
+  wt::run(*g, 125);
+  auto& hub = the<game::obj_Hub_Manager>();
+  auto* box = instance_get<game::obj_Hub_TextBox>(hub.my_textbox);
+  ASSERT_NE(box, nullptr);
+  // The longest hover line the hub shows, whole.
+  box->text_to_show = "Взглянув на... выцветшую и пожелтевшую бумажную снежинку";
+  box->char_index = 1000;
+  wt::run(*g, 2);
+  const Image& img = g->backend().last_frame();
+  wt::save(img, "look_hub_text.png");
+  const double s = 1280.0 / 960.0;
+  // Every dark pixel of the panel is a letter inside the text area or the frame's line at an edge.
+  const int px0 = 0, py0 = int(390 * s), px1 = int(480 * s) - 1, py1 = 719;
+  int letters = 0;
+  for (int y = py0 + 4; y <= py1 - 4; ++y) {
+    for (int x = px0 + 4; x <= px1; ++x) {
+      if (luminance(wt::at(img, x, y)) > 0.05) continue;
+      ++letters;
+      EXPECT_GE(x, int(20 * s) - 1) << "ink left of the text area at " << x << ", " << y;
+      EXPECT_GE(y, int(410 * s) - 1) << "ink above the text area at " << x << ", " << y;
+    }
+  }
+  EXPECT_GT(letters, 100);
+  const PixBox first_line{int(20 * s), int(410 * s), int(470 * s), int(426 * s)};
+  const LabelCheck text = label_contrast(img, first_line, wt::black);
+  EXPECT_GE(text.worst, 4.5) << text;
+}
+
+// The body font is shared by the attic's 25-pixel lines and the kitchen's
+// 18-pixel recipe list, whose strike-through runs at yy + 9 of a top-aligned
+// line 2 pixels wide. Rendered as the window draws it where the GUI is 1:1.
+TEST(WindowArt, BodyFontKeepsEighteenPixelLinesApartAndTheStrikeCrossesLowercase) {
+  const FontAsset& f = *game_data()->fonts[std::size_t(game::fnt_body.index)];
+  ASSERT_EQ(TTF_Init(), 0);
+  TTF_Font* font = TTF_OpenFont(f.file.string().c_str(), int(std::lround(f.size)));
+  ASSERT_NE(font, nullptr) << TTF_GetError();
+  TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
+  // Rows of ink of a text drawn with its line's top at row 0.
+  auto ink_rows = [&](const char* text) {
+    SDL_Surface* s = TTF_RenderUTF8_Blended(font, text, SDL_Color{0, 0, 0, 255});
+    EXPECT_NE(s, nullptr);
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(s);
+    int top = rgba->h, bottom = -1;
+    for (int y = 0; y < rgba->h; ++y) {
+      const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch;
+      for (int x = 0; x < rgba->w; ++x) {
+        if (row[x * 4 + 3] > 96) {
+          top = std::min(top, y);
+          bottom = std::max(bottom, y);
+        }
+      }
+    }
+    SDL_FreeSurface(rgba);
+    return std::pair<int, int>{top, bottom};
+  };
+  // The tallest and the deepest letters of the game's texts, one line under the other.
+  const auto [top, bottom] = ink_rows("ЁЙйдруб");
+  EXPECT_LT(bottom, 18 + top - 1) << "ink rows " << top << " to " << bottom;
+  // The strike line (rows 8 and 9, centred on 9) crosses the middle three fifths of the lowercase letters.
+  const auto [xt, xb] = ink_rows("осевнаш");
+  const double band = xb + 1 - xt;
+  EXPECT_GE(9, xt + band * 0.2) << "lowercase rows " << xt << " to " << xb;
+  EXPECT_LE(9, xb + 1 - band * 0.2) << "lowercase rows " << xt << " to " << xb;
+  TTF_CloseFont(font);
+  TTF_Quit();
+}
+
+namespace {
+
+// Hue in degrees of a colour with some saturation, or -1 for a grey.
+double hue(Rgb c) {
+  const int mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+  if (mx - mn < 60) return -1;
+  double h;
+  if (mx == c.r) h = 60.0 * (c.g - c.b) / (mx - mn);
+  else if (mx == c.g) h = 60.0 * (c.b - c.r) / (mx - mn) + 120;
+  else h = 60.0 * (c.r - c.g) / (mx - mn) + 240;
+  return h < 0 ? h + 360 : h;
+}
+
+double hue_apart(double a, double b) {
+  const double d = std::abs(a - b);
+  return std::min(d, 360 - d);
+}
+
+}  // namespace
+
+// A chosen keepsake (highlight 0.8), not done and done: a glow of its tint
+// around it, and its own colours kept inside.
+TEST(WindowArt, TheKeepsakeHighlightGlowsAroundItAndKeepsItsColours) {
+  auto g = real_game();
+  wt::run(*g, 2);
+  room_goto(game::rm_hub);
+  mouse_to(1200, 40);
+  wt::run(*g, 125);
+  auto& hub = the<game::obj_Hub_Manager>();
+  game::obj_Memory_Item* toys = nullptr;
+  with<game::obj_Memory_Item>([&](game::obj_Memory_Item& m) {
+    if (!toys) toys = &m;
+  });
+  ASSERT_NE(toys, nullptr);
+  const Image plain = g->backend().last_frame();
+  const double s = 1280.0 / 960.0;
+  const int x0 = int(toys->bbox_left() * s) - 16, x1 = int(toys->bbox_right() * s) + 16;
+  const int y0 = int(toys->bbox_top() * s) - 16, y1 = int(toys->bbox_bottom() * s) + 16;
+  // Window pixels by where their room point lies: on the keepsake, or just around it.
+  auto on = [&](int x, int y) { return position_meeting((x + 0.5) / s, (y + 0.5) / s, toys->id()); };
+  // How many of the eight points r pixels away lie on it.
+  auto on_around = [&](int x, int y, int r) {
+    int n = 0;
+    for (int dy = -r; dy <= r; dy += r) {
+      for (int dx = -r; dx <= r; dx += r) {
+        if ((dx || dy) && on(x + dx, y + dy)) ++n;
+      }
+    }
+    return n;
+  };
+
+  for (bool done : {false, true}) {
+    game::global().done_tree = done;
+    hub.state = "transition";
+    hub.target_room = toys->my_scene;
+    toys->active = true;
+    wt::run(*g, 2);
+    ASSERT_EQ(toys->highlight_amount, 0.8);
+    const Image& lit = g->backend().last_frame();
+    wt::save(lit, done ? "look_highlight_done.png" : "look_highlight.png");
+
+    double glow_r = 0, glow_g = 0, glow_b = 0, light = 0;
+    int around = 0, inside = 0, kept = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) {
+        const Rgb a = wt::at(plain, x, y), b = wt::at(lit, x, y);
+        if (on(x, y)) {
+          if (on_around(x, y, 3) < 8) continue;  // its outline
+          const double ha = hue(a), hb = hue(b);
+          if (ha < 0) continue;
+          ++inside;
+          if (hb >= 0 && hue_apart(ha, hb) < 20) ++kept;
+        } else if (on_around(x, y, 5) > 0) {
+          ++around;
+          glow_r += b.r - a.r;
+          glow_g += b.g - a.g;
+          glow_b += b.b - a.b;
+          light += luminance(b) - luminance(a);
+        }
+      }
+    }
+    ASSERT_GT(around, 200);
+    ASSERT_GT(inside, 200);
+    glow_r /= around;
+    glow_g /= around;
+    glow_b /= around;
+    EXPECT_GT(light / around, 0.08) << "the ring around it lights up";
+    if (done) {
+      EXPECT_GT(glow_g, glow_r) << "a green glow";
+      EXPECT_GT(glow_g, glow_b) << "a green glow";
+    } else {
+      EXPECT_GT(glow_r, glow_b + 30) << "a warm glow";
+      EXPECT_GT(glow_g, glow_b + 20) << "a warm glow";
+    }
+    EXPECT_GT(kept, inside * 9 / 10) << "coloured pixels keep their hue: " << kept << " of " << inside;
+    toys->active = false;
+    hub.state = "intro";
+    wt::run(*g, 2);
+  }
+}
