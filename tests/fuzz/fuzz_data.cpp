@@ -79,7 +79,6 @@ void check_result(const eng::DataFile& d) {
   for (const auto& s : d.sprites) {
     if (!s) continue;
     for (const auto& f : s->frames) in(f.file);
-    if (s->masks.size() != s->frames.size()) std::abort();
   }
   for (const auto& s : d.sounds) {
     if (s) in(s->file);
@@ -163,8 +162,20 @@ int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
       std::abort();
     }
   }
+  if (d) {
+    check_result(*d);
+    // Masks are made on first use, from the pictures the manifest names.
+    for (const auto& sp : d->sprites) {
+      if (!sp) continue;
+      try {
+        sp->masks.prepare();
+        if (sp->masks.size() != sp->frames.size()) std::abort();
+      } catch (const eng::DataError&) {
+        // A picture that cannot be drawn at the size asked for: refused, by name.
+      }
+    }
+  }
   g_watch = false;
-  if (d) check_result(*d);
   return 0;
 }
 
