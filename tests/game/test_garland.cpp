@@ -8,6 +8,7 @@
 
 #include "assets.h"
 #include "game_fixture.h"
+#include "players.h"
 #include "minigames/garland/garland.h"
 #include "services/room_transition.h"
 #include "story/hub.h"
@@ -54,36 +55,8 @@ void lay_out_one_crossing() {
   std::swap(bulb(1).y, bulb(2).y);
 }
 
-// A point of the bulb's mask that the point query gives to this bulb.
-bool grab_point(const obj_Bulb& b, double& px, double& py) {
-  for (double dy = 0; dy <= 24; dy += 2) {
-    for (double dx : {0.0, -2.0, 2.0, -4.0, 4.0}) {
-      double x = b.x + dx, y = b.y + 12 + (dy <= 12 ? dy : 12 - dy);
-      if (position_meeting(x, y, b.id()) && instance_position<obj_Bulb>(x, y) == b.id()) {
-        px = x;
-        py = y;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// Drags a bulb with the mouse so that its position ends at (tx, ty): press on
-// it, move, release, one step each.
-bool drag_to(HeadlessGame& g, obj_Bulb& b, double tx, double ty) {
-  double px, py;
-  if (!grab_point(b, px, py)) return false;
-  g.mouse_room(px, py);
-  g.press();
-  g.step();
-  if (!b.dragging) return false;
-  g.mouse_room(px + tx - b.x, py + ty - b.y);
-  g.step();
-  g.release();
-  g.step();
-  return true;
-}
+using play::drag_to;
+using play::grab_point;
 
 // A line of the room's draw log.
 struct Line {
@@ -854,28 +827,7 @@ TEST(GarlandRun, AScriptedPlayerUntanglesAllSevenRingsAndReturnsToTheAttic) {
     ASSERT_EQ(ctrl().current_level, level);
     const int n = bulb_count();
     ASSERT_EQ(n, 10 + 2 * (level - 1));
-    // Every bulb to its place on an ellipse, in ring order, with the mouse.
-    auto target = [n](int i, double& x, double& y) {
-      double a = 2 * pi * i / n;
-      x = std::round(320 + 250 * std::cos(a));
-      y = std::round(185 + 125 * std::sin(a));
-    };
-    for (int round = 0; round < 6 && ctrl().game_state == "playing"; ++round) {
-      for (int i = 0; i < n && ctrl().game_state == "playing"; ++i) {
-        double x, y;
-        target(i, x, y);
-        obj_Bulb& b = bulb(i);
-        if (b.x == x && b.y == y) continue;
-        if (!drag_to(*g, b, x, y)) {
-          // Hidden under a bulb that went before it: move that one aside for now.
-          double px = b.x, py = b.y + 12;
-          if (auto* over = instance_get<obj_Bulb>(instance_position<obj_Bulb>(px, py))) {
-            drag_to(*g, *over, over->x, over->y + 40 < 300 ? over->y + 40 : over->y - 40);
-          }
-        }
-      }
-    }
-    g->step();
+    EXPECT_TRUE(play::untangle(*g)) << level;
     ASSERT_EQ(ctrl().game_state, "finished") << level;
     if (level < 7) until_state(*g, "intro");
   }

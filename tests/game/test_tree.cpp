@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "game_fixture.h"
+#include "players.h"
 #include "minigames/tree/tree_game.h"
 #include "services/achievements.h"
 #include "services/room_transition.h"
@@ -796,116 +797,9 @@ TEST(TreePause, TheCatsAlarmAndRunAndAShakenOffToysFlashingGoOn) {
 
 // --- a whole game
 
-namespace {
-
-// A scripted player: takes each toy out, hangs it on a free branch, catches
-// every toy the cats shake off and hangs it again.
-class Player {
- public:
-  explicit Player(HeadlessGame& g) : g_(g) {
-    // Spots well inside the tree's mask, in rows far enough apart for the 30-pixel rule.
-    const InstId t = tree().id();
-    for (int row = 0; row < 8; ++row) {
-      real y = 110 + row * 44;
-      for (real x = 560 - 230 + (row % 2) * 23; x <= 560 + 230; x += 46) {
-        if (position_meeting(x, y + 20, t) && position_meeting(x - 16, y + 20, t) &&
-            position_meeting(x + 16, y + 20, t))
-          spots_.push_back({x, y});
-      }
-    }
-  }
-
-  std::size_t spots() const { return spots_.size(); }
-
-  obj_toy_placed* shaken_off() const {
-    obj_toy_placed* found = nullptr;
-    with<obj_toy_placed>([&](obj_toy_placed& t) {
-      if (t.should_catch) found = &t;
-    });
-    return found;
-  }
-
-  // Catches a shaken-off toy and hangs it again; false if there was none to catch.
-  bool rescue() {
-    if (!shaken_off() || ctrl().holding_toy) return false;
-    g_.release();
-    g_.step();
-    obj_toy_placed* t = shaken_off();
-    if (!t) return false;
-    g_.mouse_room(t->x, t->y + t->fall_speed + 0.1);
-    g_.press();
-    g_.step();
-    EXPECT_TRUE(instance_exists<obj_toy_held>());
-    ++rescued;
-    hang();
-    return true;
-  }
-
-  // Hangs the toy in hand on a free spot; a toy that falls instead (the
-  // shaking tree brought a neighbour too close) is caught and tried again.
-  void hang() {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-      Spot s = free_spot();
-      g_.mouse_room(s.x, s.y);
-      g_.step(2);
-      int before = instance_number<obj_toy_placed>();
-      g_.release();
-      g_.step();
-      if (instance_number<obj_toy_placed>() == before + 1) return;
-      auto* held = find<obj_toy_held>();
-      if (!held) break;
-      g_.mouse_room(held->x, held->y + held->fall_speed + 0.1);
-      g_.press();
-      g_.step(4);
-    }
-    ADD_FAILURE() << "a toy could not be hung";
-  }
-
-  void take_and_hang() {
-    for (;;) {
-      while (rescue()) {
-      }
-      g_.mouse_room(box().x, box().y);
-      g_.press();
-      bool out = false;
-      for (int k = 0; k < 90 && !out; ++k) {
-        g_.step();
-        out = instance_exists<obj_toy_held>();
-        if (!out && shaken_off()) break;
-      }
-      if (out) break;
-    }
-    hang();
-  }
-
-  int rescued = 0;
-
- private:
-  struct Spot {
-    real x, y;
-  };
-  Spot free_spot() const {
-    for (const Spot& s : spots_) {
-      bool clear = true;
-      with<obj_toy_placed>([&](obj_toy_placed& t) {
-        clear &= point_distance(t.tree_offset_x + tree().tree_x, t.tree_offset_y + tree().y, s.x, s.y) >= 32;
-      });
-      if (clear) return s;
-    }
-    ADD_FAILURE() << "no free spot on the tree; " << instance_number<obj_toy_placed>() << " hung of " << spots_.size()
-                  << " spots, " << double(ctrl().toys_placed) << " out";
-    return spots_.front();
-  }
-
-  HeadlessGame& g_;
-  std::vector<Spot> spots_;
-};
-
-}  // namespace
-
 TEST(TreeGame, AScriptedPlayerHangsAllNineteenToysAndReturnsToTheHub) {
   auto g = tree_game();
-  Player p(*g);
+  play::TreePlayer p(*g);
   ASSERT_GE(p.spots(), 24u);
   std::set<int> frames;
   for (int k = 0; k < 19; ++k) p.take_and_hang();
@@ -923,6 +817,7 @@ TEST(TreeGame, AScriptedPlayerHangsAllNineteenToysAndReturnsToTheHub) {
   }
   EXPECT_EQ(frames.size(), 19u);  // nineteen different toys on the tree at once
   EXPECT_GT(p.rescued, 0);        // the cats came and were dealt with
+  EXPECT_EQ(p.dropped, 0);
   EXPECT_EQ(room(), rm_hub);
   EXPECT_TRUE(global().done_tree);
   EXPECT_EQ(global().story_stage, 1);

@@ -103,9 +103,12 @@ Region Atlas::region(int page, int x, int y, int w, int h) const {
 Region Atlas::add(int w, int h, const std::uint8_t* rgba, int row_pixels) {
   assert(w > 0 && h > 0 && w <= max_texture_ && h <= max_texture_ && "a picture fits a texture");
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, row_pixels > 0 ? row_pixels : w);
+  // The picture's row length is set only around its own upload: a new page's
+  // white block is uploaded with rows of its own width.
+  const int row = row_pixels > 0 ? row_pixels : w;
   if (w + 2 * pad > size_ || h + 2 * pad > size_) {
     const int page = new_page(w, h, true);
+    gl::PixelStorei(GL_UNPACK_ROW_LENGTH, row);
     gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     gl::PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return region(page, 0, 0, w, h);
@@ -120,6 +123,7 @@ Region Atlas::add(int w, int h, const std::uint8_t* rgba, int row_pixels) {
     place(pages_[std::size_t(page)], bw, bh, x, y);
   }
   gl::BindTexture(GL_TEXTURE_2D, pages_[std::size_t(page)].tex);
+  gl::PixelStorei(GL_UNPACK_ROW_LENGTH, row);
   gl::TexSubImage2D(GL_TEXTURE_2D, 0, x + pad, y + pad, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   // The empty margin around the picture is all that guards it (the rest of a
   // page is never written): rows above and below, columns left and right.

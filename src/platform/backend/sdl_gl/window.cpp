@@ -120,7 +120,7 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
       }
       start_room = Room(it->second.second);
     }
-    int frames = 0;
+    int frames = 0, traced_room = -1;
     // The test hooks time every frame after the first: a room entered for the
     // first time shows as one longer than its pace.
     double longest = 0;
@@ -137,6 +137,11 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
       }
       // From the first room, as a player would go there.
       if (frames == 1 && !start_room.none()) game->runtime().room_goto(start_room);
+      if (opt.trace_rooms && game->runtime().room().index != traced_room) {
+        traced_room = game->runtime().room().index;
+        std::printf("sundrik: room %s\n", game->runtime().room_info().name.c_str());
+        std::fflush(stdout);
+      }
       if (opt.quit_after_frames <= 0) continue;
       if (frames == 1) {
         std::printf("sundrik: first frame on screen %.0f ms after the process started\n", ms_since_process_start());
@@ -170,6 +175,7 @@ int run_in_window(const ObjectRegistry& objects, const std::function<void()>& gl
     opt.message_box = false;
   }
   if (const char* r = std::getenv("SUNDRIK_START_ROOM")) opt.start_room = r;
+  opt.trace_rooms = std::getenv("SUNDRIK_TRACE_ROOMS") != nullptr;
   return run_game(opt, objects, global_scripts);
 }
 

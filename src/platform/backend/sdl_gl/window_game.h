@@ -43,6 +43,9 @@ struct RunOptions {
   // Test hook: go straight from the first room, after its first frame, to the
   // room of this name, so a screenshot or a measurement can be taken there.
   std::string start_room;
+  // Test hook: name each room on stdout as the game enters it, so a test
+  // driving the real window knows where the player is.
+  bool trace_rooms = false;
   // Show fatal messages in a message box too (never in unattended runs, where
   // nobody would close it).
   bool message_box = true;
