@@ -51,6 +51,8 @@ inline constexpr Shader sh_highlight{17};
 inline constexpr Sound snd_achievement{2};
 inline constexpr Sound snd_button_click{3};
 inline constexpr Sound snd_type_click{13};
+inline constexpr Sound snd_clack{9};     // a garland level done; the fridge door
+inline constexpr Sound snd_success{21};  // a toy hung, a right key, an item found
 inline constexpr Sound snd_hover{17};
 inline constexpr Sound mus_garland{15};
 inline constexpr Sound mus_kitchen{18};
@@ -69,7 +71,6 @@ inline constexpr Sound snd_cat_meow_2{6};
 inline constexpr Sound snd_cat_meow_3{7};
 inline constexpr Sound snd_cat_jump{8};
 inline constexpr Sound snd_toy_break{16};
-inline constexpr Sound snd_success{21};
 inline constexpr Sound snd_box_rustle{23};
 inline constexpr Sound snd_cat_land{24};
 
@@ -85,12 +86,10 @@ inline constexpr Sprite spr_teacher_box{143};
 inline constexpr Shader sh_lesson{14};
 inline constexpr Sound snd_wrong_key{4};
 inline constexpr Sound snd_time_up{20};
-inline constexpr Sound snd_right_key{21};  // the success click, shared with other rooms
 
 // Garland.
 inline constexpr Sprite spr_game3_label{77};  // the caption plate, origin at its centre
 inline constexpr Sprite spr_bulb{190};
-inline constexpr Sound snd_clack{9};  // a level done; also the fridge door
 
 // Kitchen.
 inline constexpr Sprite spr_car_oncoming{54};  // 9 x 12, top-left origin
@@ -102,9 +101,7 @@ inline constexpr Sprite spr_fridge{201};  // frame 0 closed, 1 open
 inline constexpr Sprite spr_fridge_sticker{202};
 inline constexpr Sprite spr_kitchen_console{203};
 inline constexpr Sprite spr_handheld_game{204};  // the countdown 3, 2, 1, then the plain screen
-inline constexpr Sound snd_fridge_door{9};
 inline constexpr Sound snd_fridge_rumble{11};
-inline constexpr Sound snd_item_found{21};
 
 // The ending: horse, epilog, sheet, outro.
 inline constexpr Sprite spr_achiv_mark{102};     // under the sheet's list once all four are earned

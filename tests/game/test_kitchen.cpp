@@ -118,7 +118,7 @@ TEST(KitchenManager, CheckIngredientTicksOnlyUnfoundItemsOfTheRecipeAndWalksTheW
   for (const Click& c : clicks) {
     std::size_t from = rt().audio_log().size();
     manager().CheckIngredient(c.id, InstId());
-    EXPECT_EQ(count_of(sounds_played(rt(), from), snd_item_found.index), c.sound ? 1 : 0) << c.id;
+    EXPECT_EQ(count_of(sounds_played(rt(), from), snd_success.index), c.sound ? 1 : 0) << c.id;
     EXPECT_EQ(manager().state, "cooking") << c.id;
   }
   std::vector<bool> found;
@@ -128,7 +128,7 @@ TEST(KitchenManager, CheckIngredientTicksOnlyUnfoundItemsOfTheRecipeAndWalksTheW
   // The first entry, found last, finishes the salad at once.
   std::size_t from = rt().audio_log().size();
   manager().CheckIngredient("potato", InstId());
-  EXPECT_EQ(count_of(sounds_played(rt(), from), snd_item_found.index), 1);
+  EXPECT_EQ(count_of(sounds_played(rt(), from), snd_success.index), 1);
   EXPECT_EQ(manager().state, "next_dish");
   EXPECT_EQ(manager().completed_salads, std::vector<std::string>{"olivier"});
   EXPECT_FALSE(textbox().is_recipe_mode);

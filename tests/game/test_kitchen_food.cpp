@@ -228,7 +228,7 @@ TEST(KitchenFood, AnUnseenPieceInTheClosedFridgeTypesButShowsNothingAndLetsTheDo
   EXPECT_TRUE(instance_exists(egg->id()));
   EXPECT_EQ(fridge().image_index, 1);  // the click opened the door instead
   EXPECT_TRUE(egg->visible);           // and the egg shows in the same frame
-  EXPECT_EQ(sounds_played(rt(), from), std::vector<int>{snd_fridge_door.index});
+  EXPECT_EQ(sounds_played(rt(), from), std::vector<int>{snd_clack.index});
   EXPECT_NE(label_plate(g->draws()), nullptr);
 
   // Now the egg takes the click; the door stays open.
@@ -239,7 +239,7 @@ TEST(KitchenFood, AnUnseenPieceInTheClosedFridgeTypesButShowsNothingAndLetsTheDo
   g->step();
   EXPECT_FALSE(instance_exists(taken));
   EXPECT_EQ(fridge().image_index, 1);
-  EXPECT_EQ(sounds_played(rt(), from), std::vector<int>{snd_item_found.index});
+  EXPECT_EQ(sounds_played(rt(), from), std::vector<int>{snd_success.index});
 }
 
 TEST(KitchenFood, AVisiblePieceOverTheFridgeKeepsItsDoorShut) {
@@ -263,7 +263,7 @@ TEST(KitchenFood, AVisiblePieceOverTheFridgeKeepsItsDoorShut) {
   g->click_room(both.x, both.y);
   g->step(2);
   EXPECT_EQ(fridge().image_index, 0);
-  EXPECT_EQ(count_of(sounds_played(rt(), from), snd_fridge_door.index), 0);
+  EXPECT_EQ(count_of(sounds_played(rt(), from), snd_clack.index), 0);
   EXPECT_TRUE(instance_exists(mandarin->id()));  // a decoy stays
 }
 
@@ -295,7 +295,7 @@ TEST(KitchenFood, ClicksTakeOnlyWhatTheSaladStillNeeds) {
     click_on(*g, *c.piece);
     g->step();
     EXPECT_EQ(instance_exists(id), !c.taken);
-    EXPECT_EQ(count_of(sounds_played(rt(), from), snd_item_found.index), c.taken ? 1 : 0);
+    EXPECT_EQ(count_of(sounds_played(rt(), from), snd_success.index), c.taken ? 1 : 0);
     EXPECT_EQ(fridge().image_index, 1);
   }
 }
@@ -371,7 +371,7 @@ TEST(Fridge, ADoorClickShakesFifteenStepsAtOneWithARumbleAtPitchOnePointTwo) {
   EXPECT_EQ(f.shake_timer, 13);
   EXPECT_EQ(f.shake_amount, 1);
   std::vector<int> played = sounds_played(rt(), from);
-  EXPECT_EQ(played, (std::vector<int>{snd_fridge_door.index, snd_fridge_rumble.index}));
+  EXPECT_EQ(played, (std::vector<int>{snd_clack.index, snd_fridge_rumble.index}));
   auto pitches = rumble_pitches(from);
   ASSERT_EQ(pitches.size(), 1u);
   EXPECT_NEAR(pitches[0], 1.2, 1e-9);
@@ -436,7 +436,7 @@ TEST(Fridge, ADoorClickDuringAnIdleRumbleKeepsThatSoundAndItsPitch) {
   click_fridge(*g);
   EXPECT_EQ(f.shake_amount, 1);
   EXPECT_EQ(f.shake_timer, 13);
-  EXPECT_EQ(sounds_played(rt(), from), std::vector<int>{snd_fridge_door.index});
+  EXPECT_EQ(sounds_played(rt(), from), std::vector<int>{snd_clack.index});
   EXPECT_TRUE(rumble_pitches(from).empty());
   EXPECT_TRUE(audio_is_playing(snd_fridge_rumble));
 }

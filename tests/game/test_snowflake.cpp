@@ -141,7 +141,7 @@ TEST(SnowflakeLesson, TypingCompletesTheStepAfterTheLastCharacterAndThatStepAlre
   EXPECT_EQ(c.current_input, 1);
   EXPECT_EQ(c.button_states, (std::vector<int>{1, 0, 0}));
   auto played = sounds_played(rt(), from);
-  EXPECT_EQ(count_of(played, snd_right_key.index), 1);
+  EXPECT_EQ(count_of(played, snd_success.index), 1);
   EXPECT_EQ(count_of(played, snd_wrong_key.index), 0);
   ASSERT_NE(countdown(*g), nullptr);
   EXPECT_EQ(countdown(*g)->text, "30");  // ceil(1799 / 60)
@@ -185,7 +185,7 @@ TEST(SnowflakeLesson, KeysAreIgnoredSilentlyWhileTypingLockedOrWaitingForTheNext
   finish_typing(*g);
   press(*g, vk_space);  // not an arrow: never looked at
   EXPECT_FALSE(c.input_locked);
-  auto keys = [&] { return count_of(sounds_played(rt(), from), snd_right_key.index) +
+  auto keys = [&] { return count_of(sounds_played(rt(), from), snd_success.index) +
                            count_of(sounds_played(rt(), from), snd_wrong_key.index); };
   EXPECT_EQ(keys(), 0);
 

@@ -67,7 +67,9 @@ TEST(WindowPictures, TheWorkerHandsEachPictureOnceAndPremultiplied) {
   // One that is needed now is taken: made, waited for, or taken off the queue.
   worker.request(square);
   std::optional<Picture> now = worker.take(square);
-  if (now) EXPECT_EQ(now->key, square);
+  if (now) {
+    EXPECT_EQ(now->key, square);
+  }
   EXPECT_FALSE(worker.pending(square));
   worker.wait_idle();
   EXPECT_TRUE(worker.take_done().empty());

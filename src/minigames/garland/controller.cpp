@@ -7,6 +7,7 @@
 #include "minigames/garland/garland.h"
 #include "services/globals.h"
 #include "services/room_transition.h"
+#include "services/tint.h"
 
 namespace game {
 
@@ -166,12 +167,7 @@ void obj_controller_garland::step() {
     }
   }
 
-  tint_hue += tint_speed;
-  if (tint_hue > 1) tint_hue -= 1;
-  int colour = make_color_hsv(tint_hue * 255, tint_saturation * 255, tint_value * 255);
-  fx_set_parameter(fx_tint, "g_TintCol",
-                   {float(colour_get_red(colour) / 255.0), float(colour_get_green(colour) / 255.0),
-                    float(colour_get_blue(colour) / 255.0), 1.0f});
+  cycle_tint(fx_tint, tint_hue, tint_speed, tint_saturation, tint_value);
 }
 
 void obj_controller_garland::draw() {

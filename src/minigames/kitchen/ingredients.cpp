@@ -132,7 +132,7 @@ void obj_Fridge::left_pressed() {
     if (food->visible) return;
   }
   image_index = image_index == 0 ? 1 : 0;
-  audio_play_sound(snd_fridge_door, 10, false);
+  audio_play_sound(snd_clack, 10, false);
   shake_timer = 15;
   shake_amount = 1;
 }

@@ -110,7 +110,7 @@ void obj_Kitchen_Manager::CheckIngredient(const std::string& item_id, InstId ins
     if (item.id == item_id && !item.found) {
       item.found = true;
       eng::instance_destroy(inst);
-      audio_play_sound(snd_item_found, 10, false);
+      audio_play_sound(snd_success, 10, false);
     }
     if (!item.found) all_found = false;
   }

@@ -114,7 +114,7 @@ void obj_origami_controller::step() {
     if (pressed == expected) {
       button_states[std::size_t(int(current_input))] = 1;
       current_input += 1;
-      audio_play_sound(snd_right_key, 1, false);
+      audio_play_sound(snd_success, 1, false);
       if (current_input >= array_length(combo)) complete_stage();
     } else {
       fail_input();

@@ -5,6 +5,7 @@
 #include "services/achievements.h"
 #include "services/globals.h"
 #include "services/room_transition.h"
+#include "services/tint.h"
 
 namespace game {
 
@@ -96,12 +97,7 @@ void obj_tree_game_controller::step() {
     }
   }
 
-  tint_hue += tint_speed;
-  if (tint_hue > 1) tint_hue -= 1;
-  int c = make_color_hsv(tint_hue * 255, tint_saturation * 255, tint_value * 255);
-  fx_set_parameter(fx_tint, "g_TintCol",
-                   {float(colour_get_red(c) / 255.0), float(colour_get_green(c) / 255.0),
-                    float(colour_get_blue(c) / 255.0), 1.0f});
+  cycle_tint(fx_tint, tint_hue, tint_speed, tint_saturation, tint_value);
 }
 
 void obj_tree_game_controller::alarm(int n) {
