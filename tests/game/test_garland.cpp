@@ -22,6 +22,11 @@ namespace {
 
 obj_controller_garland& ctrl() { return the<obj_controller_garland>(); }
 
+void put(InstId bulb, double x, double y) {
+  instance_get<obj_Bulb>(bulb)->x = x;
+  instance_get<obj_Bulb>(bulb)->y = y;
+}
+
 obj_Bulb& bulb(int i) {
   auto* b = instance_get<obj_Bulb>(ctrl().bulbs_list.at(std::size_t(i)));
   EXPECT_NE(b, nullptr);
@@ -125,10 +130,6 @@ TEST(GarlandCrossing, PairsReachTheSegmentTestOnlyWhenTheirBulbBoxesMeetAndNoBul
   auto g = scenario::start_in(rm_game_3);
   auto& c = ctrl();
   const InstId A = c.bulbs_list[0], B = c.bulbs_list[1], C = c.bulbs_list[2], D = c.bulbs_list[3];
-  auto put = [](InstId id, double x, double y) {
-    instance_get<obj_Bulb>(id)->x = x;
-    instance_get<obj_Bulb>(id)->y = y;
-  };
   struct Case {
     const char* what;
     double cx, cy, dx, dy;  // the second wire's ends; the first runs (100, 100) to (200, 200)
@@ -583,10 +584,6 @@ TEST(GarlandDraw, WiresSagAsCurvesOfThreeToEighteenPiecesColouredByCrossing) {
   auto g = scenario::start_in(rm_game_3);
   auto& c = ctrl();
   const InstId A = c.bulbs_list[0], B = c.bulbs_list[1], C = c.bulbs_list[2], D = c.bulbs_list[3];
-  auto put = [](InstId id, double x, double y) {
-    instance_get<obj_Bulb>(id)->x = x;
-    instance_get<obj_Bulb>(id)->y = y;
-  };
   struct Case {
     double length;
     int pieces;
