@@ -67,7 +67,7 @@ void obj_Ingredient::left_pressed() {
   if (global().pause) return;
   if (!visible) return;
   if (is_easter_egg && !global().kitchen_secret_found) {
-    if (auto* achievements = find<obj_achiv_controller>()) achievements->unlock_achievement("GameJam", spr_ach_jam);
+    the<obj_achiv_controller>().unlock_achievement("GameJam", spr_ach_jam);
     global().kitchen_secret_found = true;
     instance_destroy();
     return;

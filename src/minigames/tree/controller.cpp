@@ -92,7 +92,7 @@ void obj_tree_game_controller::step() {
     game_state = "finished";
     alarms[0] = room_speed() * 5;
     if (toys_broken <= 0 && !global().toys_achiv) {
-      if (auto* ach = find<obj_achiv_controller>()) ach->unlock_achievement("Тыгыдык", spr_ach_toys);
+      the<obj_achiv_controller>().unlock_achievement("Тыгыдык", spr_ach_toys);
       global().toys_achiv = true;
     }
   }
