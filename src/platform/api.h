@@ -52,11 +52,12 @@ T* instance_find(int n) { return static_cast<T*>(instance_find(object<T>(), n));
 // The first instance of T, or nullptr.
 template <class T>
 T* find() { return instance_find<T>(0); }
-// The first instance of T, which the caller knows exists.
+// The first instance of T, which the game needs here; a data file that did
+// not place one ends the game with DataError.
 template <class T>
 T& the() {
   T* t = find<T>();
-  assert(t && "an instance of this object must exist here");
+  if (!t) rt().missing_instance(object<T>());
   return *t;
 }
 // The instance behind an id, if it still exists and is a T.

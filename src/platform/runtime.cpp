@@ -338,7 +338,11 @@ int Runtime::room_height() const { return room_info().height; }
 int Runtime::room_speed() const { return room_info().speed; }
 
 void Runtime::room_goto(Room r) {
-  assert(data_->room(r) && "room_goto needs an existing room");
+  // The rooms the game goes to are named by index, some by a room's settings.
+  if (!data_->room(r)) {
+    throw DataError(manifest_of(*data_) + ": rooms: the game goes to room " + std::to_string(r.index) +
+                    ", which is not in the file");
+  }
   if (pending_ == Pending::end) return;
   pending_ = Pending::go;
   pending_room_ = r;
@@ -426,6 +430,17 @@ void Runtime::no_layer(const char* operation, std::string_view name) {
 }
 
 // ---------------------------------------------------------------- instances
+
+void Runtime::missing_instance(Object obj) const {
+  const ObjectInfo* oi = data_->object(obj);
+  assert(oi && "every object the game knows is in the data file");
+  std::string what = manifest_of(*data_) + ": rooms[" + std::to_string(room_.index) + "] \"" + room_info().name +
+                     "\": the game needs an instance of \"" + oi->name + "\" here and there is none";
+  if (oi->persistent) {
+    what += " (it is persistent: place it in the first room, \"" + data_->room(Room(data_->first_room))->name + "\")";
+  }
+  throw DataError(what);
+}
 
 Instance* Runtime::construct(Object obj, real px, real py, const std::string& layer_name, real depth) {
   const ObjectInfo* oi = data_->object(obj);
@@ -789,9 +804,12 @@ void Runtime::log_audio(AudioEvent e) {
 
 SoundInst Runtime::audio_play_sound(Sound s, int priority, bool loop) {
   const SoundAsset* a = data_->sound(s);
-  assert(a && "audio_play_sound needs an existing sound");
+  if (!a) {
+    throw DataError(manifest_of(*data_) + ": sounds: the game plays sound " + std::to_string(s.index) +
+                    ", which is not in the file");
+  }
   SoundInst inst;
-  if (a && a->pcm) {
+  if (a->pcm) {
     a->pcm->will_play();
     inst = mixer_.play(s, a->pcm, priority, loop, now_ms());
   }

@@ -118,6 +118,9 @@ class Runtime {
   }
   Instance* create(real x, real y, Object obj, const std::string& layer, real depth);
   Instance* get(InstId id) const;
+  // The game needs an instance of `obj` here and the data file placed none:
+  // throws DataError naming the room and the object.
+  [[noreturn]] void missing_instance(Object obj) const;
   void destroy(Instance* inst);
   // Instances of an object in instance order (destroyed ones skipped by callers).
   const std::vector<Instance*>& instances_of(Object obj) const;

@@ -329,6 +329,48 @@ TEST(Runtime, AMissingLayerIsOneErrorLineNamingRoomAndLayer) {
   for (const DrawCmd& c : g->draws()) EXPECT_NE(c.kind, DrawKind::tint);
 }
 
+// What the game looks up and the data file may lack ends the game with one
+// line naming it, in every build type: never a crash or a silent miss.
+TEST(Runtime, ALookupTheDataFileCannotAnswerIsOneClearError) {
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"an object no room placed",
+       [] { the<fixture::obj_ghost>(); },
+       {"manifest.json: rooms[0] \"rm_one\": the game needs an instance of \"obj_ghost\" here and there is none"}},
+      {"a persistent object that is gone",
+       [] {
+         instance_destroy<fixture::obj_keeper>();
+         the<fixture::obj_keeper>();
+       },
+       {"\"obj_keeper\" here and there is none (it is persistent: place it in the first room, \"rm_one\")"}},
+      {"a room index",
+       [] { room_goto(Room(7)); },
+       {"manifest.json: rooms: the game goes to room 7, which is not in the file"}},
+      {"a sound index",
+       [] { audio_play_sound(Sound(9), 1, false); },
+       {"manifest.json: sounds: the game plays sound 9, which is not in the file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto g = fixture::game();
+    g->start();
+    // From inside a handler too: the error leaves the frame as it is.
+    with<fixture::obj_probe>([&](fixture::obj_probe& p) { p.on_step = [&](fixture::Probe&) { c.call(); }; });
+    try {
+      g->step();
+      ADD_FAILURE() << "expected a DataError";
+    } catch (const DataError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.find('\n'), std::string::npos) << m;
+      for (const auto& part : c.said) EXPECT_NE(m.find(part), std::string::npos) << m;
+    }
+  }
+}
+
 TEST(Runtime, IoClearHidesThePressFromLaterHandlers) {
   auto g = fixture::game();
   g->start();

@@ -20,6 +20,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/data.h"
 #include "window_test.h"
 #include "x_screen.h"
@@ -34,22 +36,25 @@ std::string slurp(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The game as a child process, its stdout in a file.
+// The game as a child process, its stdout and stderr in a file.
 class Game {
  public:
-  Game(const std::string& bin, const std::string& out) : out_(out) {
+  Game(const std::string& bin, const std::string& out, const char* start_room = nullptr) : out_(out) {
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd >= 0) {
         dup2(fd, 1);
+        dup2(fd, 2);
         close(fd);
       }
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       setenv("SUNDRIK_TRACE_ROOMS", "1", 1);
-      // A backstop: a test that loses its way still ends, in about two minutes.
+      // A backstop: a test that loses its way still ends, in about two
+      // minutes; it also keeps an error from waiting in a message box.
       setenv("SUNDRIK_QUIT_AFTER_FRAMES", "7200", 1);
-      unsetenv("SUNDRIK_START_ROOM");
+      if (start_room) setenv("SUNDRIK_START_ROOM", start_room, 1);
+      else unsetenv("SUNDRIK_START_ROOM");
       execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -112,7 +117,81 @@ double yellowness(const eng::Image& img, int l, int t, int r, int b, std::pair<i
   return n ? sum / n : 0;
 }
 
+// The game in a folder of its own, beside a data folder whose manifest has
+// had `object` taken out of `room`; the rest of the data is the built one's.
+std::string game_without(const std::string& object, const std::string& room) {
+  const fs::path dir = wt::out_path("without_" + object);
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  const fs::path bin = dir / "sundrik";
+  std::error_code ec;
+  fs::create_hard_link(SUNDRIK_BIN, bin, ec);
+  if (ec) fs::copy_file(SUNDRIK_BIN, bin);
+  for (const auto& e : fs::directory_iterator(GAME_DATA_DIR)) {
+    if (e.path().filename() != "manifest.json") fs::create_symlink(e.path(), dir / "data" / e.path().filename());
+  }
+  auto manifest = nlohmann::json::parse(slurp(std::string(GAME_DATA_DIR) + "/manifest.json"));
+  for (auto& r : manifest["rooms"]) {
+    if (r["name"] != room) continue;
+    auto& placed = r["instances"];
+    for (auto it = placed.begin(); it != placed.end();) {
+      it = (*it)["object"] == object ? placed.erase(it) : it + 1;
+    }
+  }
+  std::ofstream(dir / "data" / "manifest.json") << manifest.dump();
+  return bin.string();
+}
+
 }  // namespace
+
+// A data file that leaves out an object the game needs ends the game with
+// one line naming it and status 1, whatever the build type: the attic
+// without its manager at once, the game without its achievements at the
+// first one won (the horse's).
+TEST(WindowBinary, ADataFileWithoutAnObjectTheGameNeedsEndsInOneLineAndStatusOne) {
+  if (std::string(SUNDRIK_BIN).empty() || !fs::exists(SUNDRIK_BIN) || !fs::exists(fs::path(GAME_DATA_DIR) / ".built")) {
+    GTEST_SKIP() << "the game or its data folder is not built yet";
+  }
+  struct Case {
+    const char* object;
+    const char* room;
+    bool click_the_horse;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"obj_Hub_Manager", "rm_hub", false,
+       "/data/manifest.json: rooms[4] \"rm_hub\": the game needs an instance of \"obj_Hub_Manager\" here and "
+       "there is none\n"},
+      {"obj_achiv_controller", "rm_menu", true,
+       "/data/manifest.json: rooms[4] \"rm_hub\": the game needs an instance of \"obj_achiv_controller\" here "
+       "and there is none (it is persistent: place it in the first room, \"rm_menu\")\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    wt::XScreen screen;
+    ASSERT_TRUE(screen.open()) << "no display";
+    const std::string bin = game_without(c.object, c.room);
+    Game game(bin, wt::out_path(std::string("without_") + c.object + ".out"), "rm_hub");
+    if (c.click_the_horse) {
+      ASSERT_TRUE(eventually([&] { return screen.find_window(game.pid()); }, 20s)) << game.out();
+      ASSERT_TRUE(eventually([&] { return game.said("sundrik: room rm_hub"); }, 20s)) << game.out();
+      // The horse hangs under the beam: frame 13 of a 44 x 60 sprite, origin (22, 10), at (262, 70).
+      screen.move(screen.place(262, 90, 960, 540));
+      std::this_thread::sleep_for(300ms);
+      screen.click();
+    }
+    EXPECT_EQ(game.wait(30s), 1) << game.out();
+    const std::string out = game.out();
+    const std::string start = "sundrik: the game's data is missing or broken: ";
+    const auto at = out.find(start);
+    ASSERT_NE(at, std::string::npos) << out;
+    // One line: the manifest's path, then what is missing.
+    const std::string line = out.substr(at, out.find('\n', at) + 1 - at);
+    const std::string tail = c.line;
+    EXPECT_TRUE(line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+        << line;
+  }
+}
 
 TEST(WindowBinary, APlayerClicksThroughTheMenuAndTheIntroIntoTheAttic) {
   const std::string bin = SUNDRIK_BIN;

@@ -13,6 +13,20 @@
 
 namespace wt {
 
+namespace {
+
+// The game may close its window while it is being driven (it ends on a
+// click): what is then sent to the window is lost, not the driver's error.
+Display* g_driver = nullptr;
+int (*g_before)(Display*, XErrorEvent*) = nullptr;
+
+int on_x_error(Display* dpy, XErrorEvent* e) {
+  if (dpy == g_driver && e->error_code == BadWindow) return 0;
+  return g_before ? g_before(dpy, e) : 0;
+}
+
+}  // namespace
+
 struct XScreen::Impl {
   Display* dpy = nullptr;
   Window win = 0;
@@ -20,9 +34,14 @@ struct XScreen::Impl {
   std::pair<int, int> at{0, 0};
 };
 
-XScreen::XScreen() : d_(std::make_unique<Impl>()) { d_->dpy = XOpenDisplay(nullptr); }
+XScreen::XScreen() : d_(std::make_unique<Impl>()) {
+  d_->dpy = XOpenDisplay(nullptr);
+  g_driver = d_->dpy;
+  if (!g_before) g_before = XSetErrorHandler(on_x_error);
+}
 
 XScreen::~XScreen() {
+  if (g_driver == d_->dpy) g_driver = nullptr;
   if (d_->dpy) XCloseDisplay(d_->dpy);
 }
 
