@@ -78,7 +78,9 @@ TEST(Data, StripFramesHaveTheirOwnPreciseMasks) {
 TEST(Data, MasksAreMadeWhenFirstAskedForFromTheFramesAtLogicalSize) {
   const auto d = load_data(FIXTURE_DIR);
   for (const auto& s : d->sprites) {
-    if (s) EXPECT_FALSE(s->masks.ready()) << s->name;
+    if (s) {
+      EXPECT_FALSE(s->masks.ready()) << s->name;
+    }
   }
   // Two threads ask at once; both get the one set.
   const SpriteAsset* strip = d->sprite(Sprite(5));
