@@ -395,6 +395,73 @@ TEST(SnowflakeLesson, TheBoxIsAsWideAsItsTextOrItsRowAndGrowsByNinetyForTheKeys)
   }
 }
 
+TEST(SnowflakeLesson, EachStageTypesItsOwnWordsAndAsksForItsOwnKeysWithItsOwnBlanks) {
+  constexpr int L = 37, U = 38, R = 39, D = 40;
+  struct Row {
+    const char* phrase;
+    std::vector<int> keys;
+    std::vector<int> hidden;  // positions drawn blank until pressed right
+  };
+  const Row rows[9] = {
+      {"Учительница:\nИтак, дети! На носу Новый Год. Сегодня делаем бумажную снежинку. Повторяйте за мной!",
+       {U, D, L},
+       {}},
+      {"Учительница:\nТеперь аккуратно складываем пополам. Аккуратно!", {R, U, L, D}, {}},
+      {"Учительница:\nСгибаем уголки. Петров, убери жвачку! Все смотрим сюда!", {L, L, U, R, D}, {}},
+      {"Учительница:\nДелаем надрез ножницами... Кто там шепчется на задней парте?!", {U, R, D, L, U, R}, {2}},
+      {"Учительница:\nТеперь сгибаем края. Катя! Это не лягушка, а снежинка! Внимание на доску!",
+       {D, U, L, R, D, U, L},
+       {1, 4}},
+      {"Учительница:\nФормируем узор... *За окном пролетел воробей* Дети! Я сказала смотреть сюда!",
+       {R, R, U, D, L, U, D, R},
+       {0, 3, 6}},
+      {"Учительница:\nДоделываем лучики. Денис, положи линейку! Это не меч! Ещё чуть-чуть...",
+       {U, L, D, R, U, L, D, R, U},
+       {2, 5, 7}},
+      {"Учительница:\nПочти готово, дети! *Звонок на перемену* Нет-нет, сидим! Доделываем снежинку!",
+       {L, R, U, D, L, R, U, D, L},
+       {1, 4, 8}},
+      {"Учительница:\nПоследние надрезы и... Готово! Молодцы! У всех получилось? Мира, как ты умудрился "
+       "вырезать печень?!",
+       {D, U, R, L, D, U, R, L, D},
+       {0, 3, 6}},
+  };
+  auto arrow = [](int key) {
+    return key == U ? spr_key_up.index : key == D ? spr_key_down.index : key == L ? spr_key_left.index
+                                                                             : spr_key_right.index;
+  };
+  auto g = scenario::start_in(rm_game_2);
+  std::size_t from = rt().audio_log().size();
+  for (int s = 0; s < 9; ++s) {
+    SCOPED_TRACE(s);
+    const Row& row = rows[s];
+    ASSERT_EQ(lesson().current_stage, s);
+    finish_typing(*g);
+    const DrawCmd* t = phrase_text(*g);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->text, row.phrase);
+
+    auto icons = key_icons(*g);
+    ASSERT_EQ(icons.size(), row.keys.size());
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+      bool hidden = std::count(row.hidden.begin(), row.hidden.end(), int(i)) > 0;
+      EXPECT_EQ(icons[i].sprite, hidden ? spr_key_blank.index : arrow(row.keys[i])) << "key " << i;
+      EXPECT_EQ(icons[i].colour, c_white) << "key " << i;
+    }
+    // Pressed right, each key turns green and shows its arrow, a hidden one too.
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+      press(*g, row.keys[i]);
+      icons = key_icons(*g);
+      ASSERT_EQ(icons.size(), row.keys.size());
+      EXPECT_EQ(icons[i].sprite, arrow(row.keys[i])) << "key " << i;
+      EXPECT_EQ(icons[i].colour, c_lime) << "key " << i;
+    }
+    EXPECT_EQ(count_of(sounds_played(rt(), from), snd_wrong_key.index), 0);
+    g->step(60);
+    ASSERT_EQ(lesson().current_stage, s + 1) << "the row is done and the next stage begins";
+  }
+}
+
 TEST(SnowflakeLesson, KeyIconsFollowTheirKeyCodes) {
   EXPECT_EQ(get_key_sprite(38), spr_key_up);
   EXPECT_EQ(get_key_sprite(40), spr_key_down);
@@ -576,9 +643,6 @@ TEST(SnowflakeLesson, TypingClicksKeepTheirPaceInRealTimeAtThirtyAndAHundredAndF
 
 TEST(SnowflakeLesson, TheOrigamiToastLiesOverTheLessonsPicture) {
   auto g = scenario::start_in(rm_game_2);
-  if (!(the<obj_achiv_controller>().depth < lesson().depth)) {
-    GTEST_SKIP() << "the toasts are not yet drawn after the rooms' own GUI";
-  }
   while (lesson().current_stage < 8) play_stage(*g);
   finish_typing(*g);
   std::vector<int> keys = combo();
@@ -589,6 +653,6 @@ TEST(SnowflakeLesson, TheOrigamiToastLiesOverTheLessonsPicture) {
   auto surface = std::find_if(d.begin(), d.end(), [](const DrawCmd& c) { return c.kind == DrawKind::surface; });
   auto toast = std::find_if(d.begin(), d.end(), [](const DrawCmd& c) { return c.text == "Оригами"; });
   ASSERT_NE(surface, d.end());
-  ASSERT_NE(toast, d.end());
-  EXPECT_GT(toast - d.begin(), surface - d.begin());
+  ASSERT_NE(toast, d.end()) << "the toast is drawn in the lesson";
+  EXPECT_GT(toast - d.begin(), surface - d.begin()) << "the toast is drawn after the lesson's picture, over it";
 }

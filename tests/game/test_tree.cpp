@@ -471,6 +471,73 @@ TEST(TreeShake, WithOneRestingToyTheShakeAlwaysPicksItAndWithNoneOnlySetsTheStre
   }
 }
 
+// --- the swing
+
+TEST(TreeToys, TheHeldToyLeansAgainstTheCursorsMoveAndSettlesBackUpright) {
+  constexpr int clockwise = -1, anticlockwise = 1;  // the platform's angles grow anticlockwise
+  struct Case {
+    const char* name;
+    std::vector<double> moves;  // the cursor's move in each step, in room pixels
+    double angle;               // the toy's angle after the last of them
+    int tilt;
+  };
+  const Case cases[] = {
+      {"pushed right", {10}, -2.4, clockwise},
+      {"pushed right, still for two steps", {10, 0, 0}, -3.552, clockwise},
+      {"pushed right, still for five steps", {10, 0, 0, 0, 0, 0}, -2.585856, clockwise},
+      {"pushed left, still for a step", {-20, 0}, 6.72, anticlockwise},
+      {"pulled steadily right", {5, 5, 5, 5}, -6.336, clockwise},
+      {"pushed right, then harder left", {10, -30}, 3.84, anticlockwise},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = tree_game();
+    auto& held = take_toy(*g);
+    g->step();  // the cursor has stood still on the box: the toy hangs upright
+    ASSERT_EQ(held.swing_angle, 0);
+    ASSERT_EQ(held.swing_speed, 0);
+    real x = box().x;
+    for (double dx : c.moves) {
+      x += dx;
+      g->mouse_room(x, box().y);
+      g->step();
+    }
+    ASSERT_FALSE(held.falling);
+    EXPECT_NEAR(double(held.image_angle), c.angle, 1e-6);
+    int drawn = 0;
+    for (const auto& d : g->draws()) {
+      if (d.kind != DrawKind::sprite || d.sprite != spr_toys.index) continue;
+      ++drawn;
+      EXPECT_NEAR(d.angle, c.angle, 1e-6);
+      EXPECT_EQ(d.angle < 0 ? clockwise : anticlockwise, c.tilt);
+    }
+    EXPECT_EQ(drawn, 2);  // the platform's drawing and its own on top
+  }
+}
+
+TEST(TreeToys, ADroppedToyTurnsByThreeTenthsOfItsSwingSpeedGiveOrTakeThreeDegreesAStep) {
+  struct Case {
+    double dx;  // the cursor's move in the step the button is let go
+    double least, most;  // 0.3 of the swing speed 0.4 dx, give or take 3
+  };
+  for (const Case& c : {Case{100, 9, 15}, Case{-100, -15, -9}, Case{0, -3, 3}}) {
+    SCOPED_TRACE(c.dx);
+    auto g = tree_game();
+    auto& held = take_toy(*g);
+    g->step();
+    ASSERT_EQ(held.swing_speed, 0);
+    g->mouse_room(box().x + c.dx, box().y);
+    g->release();
+    g->step();
+    ASSERT_TRUE(held.falling);
+    EXPECT_GE(double(held.fall_rotation_speed), c.least);
+    EXPECT_LE(double(held.fall_rotation_speed), c.most);
+    real angle = held.image_angle;
+    g->step(5);
+    EXPECT_NEAR(double(held.image_angle - angle), 5 * double(held.fall_rotation_speed), 1e-9);
+  }
+}
+
 // --- hanging
 
 TEST(TreeToys, LettingGoOverTheTreeHangsTheToyTenPixelsBelowTheCursor) {
@@ -598,6 +665,8 @@ TEST(TreeToys, FallingToysAreCaughtBelowFiftyOrFortyPixels) {
       let_go_at(*g, 200, 150);
       ASSERT_TRUE(held.falling);
       toy = &held;
+      g->step(5);
+      g->mouse_room(300, 400);  // the cursor wanders while the toy falls
     }
     g->step(10);
     real fall_speed = c.shaken ? static_cast<obj_toy_placed*>(toy)->fall_speed
@@ -622,8 +691,13 @@ TEST(TreeToys, FallingToysAreCaughtBelowFiftyOrFortyPixels) {
       if (c.caught) {
         EXPECT_EQ(held.fall_speed, 0);
         EXPECT_EQ(held.swing_angle, held.image_angle);
+        real speed = held.swing_speed, angle = held.swing_angle;
         g->step();
         EXPECT_NEAR(double(held.y), double(mouse_y()) + 10, 1e-9);  // on the cursor again
+        // Its first swing takes the cursor's whole move since the toy was let go.
+        double pushed = (double(speed) + c.distance * 0.5) * 0.8;
+        EXPECT_NEAR(double(held.swing_speed), pushed, 1e-6);
+        EXPECT_NEAR(double(held.swing_angle), (double(angle) - pushed) * 0.6, 1e-6);
       }
     }
   }
