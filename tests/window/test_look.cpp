@@ -1,7 +1,7 @@
 // The game as a player sees it, on the real data folder in a 1280 x 720 window
 // (and 1920 x 1080 where the size matters): labels read on their buttons in
 // every state, the body font's spacing, the keepsake highlight, the tree's
-// counters inside their panels.
+// counters inside their panels, the handheld console whole in the kitchen.
 // Depends on window_test.h, the game and a display such as Xvfb.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -12,6 +12,7 @@
 
 #include "assets.h"
 #include "game.h"
+#include "minigames/kitchen/handheld.h"
 #include "minigames/tree/tree_game.h"
 #include "platform/data.h"
 #include "services/globals.h"
@@ -46,6 +47,18 @@ void mouse_to(double x, double y) {
   e.type = SDL_MOUSEMOTION;
   e.motion.x = int(std::lround(x));
   e.motion.y = int(std::lround(y));
+  push(e);
+}
+
+void click(double x, double y) {
+  mouse_to(x, y);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = int(std::lround(x));
+  e.button.y = int(std::lround(y));
+  push(e);
+  e.type = SDL_MOUSEBUTTONUP;
   push(e);
 }
 
@@ -554,5 +567,56 @@ TEST(WindowArt, TheTreeCountersStayInsideTheirPanels) {
         EXPECT_GE(c.ringed, 4.5) << c;
       }
     }
+  }
+}
+
+// The handheld game opened from the kitchen table lies whole in the room: the
+// block of rows it changes on screen runs from its mask's top to its bottom,
+// so none of it is cut off by the room's top edge.
+TEST(WindowArt, TheHandheldConsoleLiesWholeInsideTheKitchen) {
+  for (const WindowOptions& win : player_windows) {
+    SCOPED_TRACE(size_name(win));
+    auto g = real_game(win);
+    wt::run(*g, 2);
+    room_goto(game::rm_game_4);
+    const double away_x = win.width - 10, away_y = win.height / 2.0;  // over the fridge
+    mouse_to(away_x, away_y);
+    wt::run(*g, 40);
+    ASSERT_EQ(room(), game::rm_game_4);
+    const Image plain = g->backend().last_frame();
+    const double s = win.width / 320.0;  // the kitchen fills the window
+    game::obj_kitchen_tetris* console = nullptr;
+    with<game::obj_kitchen_tetris>([&](game::obj_kitchen_tetris& k) { console = &k; });
+    ASSERT_NE(console, nullptr);
+    click((console->bbox_left() + console->bbox_right()) / 2 * s,
+          (console->bbox_top() + console->bbox_bottom()) / 2 * s);
+    wt::run(*g, 1);
+    mouse_to(away_x, away_y);
+    game::obj_tetris* handheld = nullptr;
+    for (int k = 0; k < 400 && !(handheld && handheld->countdown_done); ++k) {
+      wt::run(*g, 1);
+      handheld = nullptr;
+      with<game::obj_tetris>([&](game::obj_tetris& t) { handheld = &t; });
+    }
+    ASSERT_NE(handheld, nullptr);
+    ASSERT_TRUE(handheld->countdown_done);
+    wt::run(*g, 20);
+    const Image& open = g->backend().last_frame();
+    wt::save(open, "look_handheld_" + size_name(win) + ".png");
+
+    // A row is the console's where most of its width changed.
+    const int x0 = int(handheld->bbox_left() * s), x1 = int(handheld->bbox_right() * s);
+    auto covered = [&](int y) {
+      return differing(plain, open, PixBox{x0, y, x1, y}, 40) * 5 >= (x1 - x0 + 1) * 2;
+    };
+    int top = 0;
+    while (top < open.h && !covered(top)) ++top;
+    int bottom = top;
+    while (bottom + 1 < open.h && covered(bottom + 1)) ++bottom;
+    const double drawn_top = top / s, drawn_bottom = (bottom + 1) / s;
+    EXPECT_GE(handheld->bbox_top(), 0) << "the console's mask starts above the room";
+    EXPECT_NEAR(drawn_top, handheld->bbox_top(), 1) << "rows " << top << " to " << bottom;
+    EXPECT_NEAR(drawn_bottom - drawn_top, handheld->bbox_bottom() + 1 - handheld->bbox_top(), 1)
+        << "rows " << top << " to " << bottom;
   }
 }
