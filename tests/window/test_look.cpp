@@ -1,6 +1,7 @@
-// The game as a player sees it, on the real data folder in a 1280 x 720 window:
-// labels read on their buttons in every state, the body font's spacing, the
-// keepsake highlight.
+// The game as a player sees it, on the real data folder in a 1280 x 720 window
+// (and 1920 x 1080 where the size matters): labels read on their buttons in
+// every state, the body font's spacing, the keepsake highlight, the tree's
+// counters inside their panels, the handheld console whole in the kitchen.
 // Depends on window_test.h, the game and a display such as Xvfb.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -11,6 +12,8 @@
 
 #include "assets.h"
 #include "game.h"
+#include "minigames/kitchen/handheld.h"
+#include "minigames/tree/tree_game.h"
 #include "platform/data.h"
 #include "services/globals.h"
 #include "story/hub.h"
@@ -28,10 +31,10 @@ std::shared_ptr<const DataFile> game_data() {
   return d;
 }
 
-std::unique_ptr<WindowGame> real_game() {
+std::unique_ptr<WindowGame> real_game(WindowOptions window = {}) {
   RuntimeOptions ro;
   ro.seed = 1;
-  auto g = std::make_unique<WindowGame>(game_data(), game::objects(), WindowOptions{}, ro);
+  auto g = std::make_unique<WindowGame>(game_data(), game::objects(), window, ro);
   g->backend().capture_frames(true);
   g->start(game::start);
   return g;
@@ -44,6 +47,18 @@ void mouse_to(double x, double y) {
   e.type = SDL_MOUSEMOTION;
   e.motion.x = int(std::lround(x));
   e.motion.y = int(std::lround(y));
+  push(e);
+}
+
+void click(double x, double y) {
+  mouse_to(x, y);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = int(std::lround(x));
+  e.button.y = int(std::lround(y));
+  push(e);
+  e.type = SDL_MOUSEBUTTONUP;
   push(e);
 }
 
@@ -406,5 +421,202 @@ TEST(WindowArt, TheKeepsakeHighlightGlowsAroundItAndKeepsItsColours) {
     toys->active = false;
     hub.state = "intro";
     wt::run(*g, 2);
+  }
+}
+
+namespace {
+
+const WindowOptions player_windows[] = {{1280, 720}, {1920, 1080}};
+
+std::string size_name(const WindowOptions& w) { return std::to_string(w.width) + "x" + std::to_string(w.height); }
+
+bool dark(Rgb c) { return luminance(c) < 0.08; }
+
+// A letter of the tree's counters: white, or nearly so at its edge.
+bool white_ink(Rgb c) { return std::min({c.r, c.g, c.b}) >= 200; }
+
+// Going from (x, y) by (dx, dy) over a panel's face, the last pixel before its
+// dark frame, along that axis; -1 when no frame comes within `limit` steps.
+int face_edge(const Image& img, int x, int y, int dx, int dy, int limit) {
+  for (int k = 0; k < limit; ++k) {
+    const int nx = x + dx, ny = y + dy;
+    if (nx < 0 || ny < 0 || nx >= img.w || ny >= img.h) return -1;
+    if (dark(wt::at(img, nx, ny))) return dx != 0 ? x : y;
+    x = nx;
+    y = ny;
+  }
+  return -1;
+}
+
+// One counter of the tree game: its panel's face inside the frame and its
+// white letters, in window pixels.
+struct Counter {
+  PixBox face{0, 0, -1, -1}, ink{0, 0, -1, -1};
+  int letters = 0;
+  // The lowest contrast between white and the darkest pixel within the
+  // outline's reach beside a row's outermost letter pixels.
+  double ringed = std::numeric_limits<double>::infinity();
+  friend std::ostream& operator<<(std::ostream& o, const Counter& c) {
+    return o << "face " << c.face.x0 << "," << c.face.y0 << " - " << c.face.x1 << "," << c.face.y1 << ", "
+             << c.letters << " letter pixels in " << c.ink.x0 << "," << c.ink.y0 << " - " << c.ink.x1 << ","
+             << c.ink.y1 << ", outline contrast " << c.ringed;
+  }
+};
+
+// The counter panel drawn stretched to 100 x 80 at GUI (left, top) and its
+// text drawn left-aligned and middle at GUI (tx, ty), `s` window pixels a GUI
+// pixel. The face is walked to its frame from a point above the letters and
+// one below them; the letters are looked for where the text's line lies.
+Counter measure_counter(const Image& img, double left, double top, double tx, double ty, const std::string& text,
+                        double s) {
+  Counter c;
+  const int cx = int((left + 50) * s), above = int((top + 20) * s), below = int((top + 64) * s);
+  const int reach = int(60 * s);
+  c.face = PixBox{face_edge(img, cx, above, -1, 0, reach), face_edge(img, cx, above, 0, -1, reach),
+                  face_edge(img, cx, above, 1, 0, reach), face_edge(img, cx, below, 0, 1, reach)};
+  draw_set_font(game::fnt_hud);
+  const double w = string_width(text), h = string_height(text);
+  const int x0 = int((tx - 4) * s), x1 = int((tx + w + 4) * s), y0 = int((ty - h / 2 - 4) * s),
+            y1 = int((ty + h / 2 + 4) * s);
+  struct Row {
+    int y, first, last;
+  };
+  std::vector<Row> rows;
+  for (int y = std::max(0, y0); y <= std::min(img.h - 1, y1); ++y) {
+    Row r{y, -1, -1};
+    for (int x = std::max(0, x0); x <= std::min(img.w - 1, x1); ++x) {
+      if (!white_ink(wt::at(img, x, y))) continue;
+      ++c.letters;
+      if (r.first < 0) r.first = x;
+      r.last = x;
+    }
+    if (r.last >= 0) rows.push_back(r);
+  }
+  if (rows.empty()) return c;
+  c.ink = PixBox{img.w, rows.front().y, -1, rows.back().y};
+  for (const Row& r : rows) {
+    c.ink.x0 = std::min(c.ink.x0, r.first);
+    c.ink.x1 = std::max(c.ink.x1, r.last);
+  }
+  // The outline beside the letters, on the rows of their middle third, where
+  // the outermost letter pixels are upright strokes rather than the soft
+  // edge of a serif.
+  const int ring = int(std::ceil(2 * s));  // the HUD's outline lies 2 GUI pixels around the letters
+  const int third = (c.ink.y1 - c.ink.y0) / 3;
+  for (const Row& r : rows) {
+    if (r.y < c.ink.y0 + third || r.y > c.ink.y1 - third) continue;
+    for (int side : {-1, 1}) {
+      Rgb darkest = wt::white;
+      for (int k = 1; k <= ring; ++k) {
+        const int x = (side < 0 ? r.first : r.last) + side * k;
+        if (x < 0 || x >= img.w) break;
+        const Rgb p = wt::at(img, x, r.y);
+        if (luminance(p) < luminance(darkest)) darkest = p;
+      }
+      c.ringed = std::min(c.ringed, contrast(darkest, wt::white));
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+// The tree's counters at their widest, "19 / 19" and a two-digit broken count:
+// the white letters, ringed in dark brown, keep clear of their panel's frame
+// by the ring and two GUI pixels of the face more, at a player's window sizes.
+TEST(WindowArt, TheTreeCountersStayInsideTheirPanels) {
+  const struct {
+    int placed, broken;
+  } counts[] = {{19, 19}, {10, 18}};
+  for (const WindowOptions& win : player_windows) {
+    SCOPED_TRACE(size_name(win));
+    auto g = real_game(win);
+    wt::run(*g, 2);
+    room_goto(game::rm_game_1);
+    mouse_to(win.width - 10, win.height / 2);  // over the wall, clear of the counters
+    wt::run(*g, 30);
+    ASSERT_EQ(room(), game::rm_game_1);
+    ASSERT_EQ(display_get_gui_width(), 960);  // as the menu and the attic leave it
+    const double s = win.width / 960.0;
+    auto& hud = the<game::obj_tree_game_controller>();
+    for (const auto& n : counts) {
+      hud.toys_placed = n.placed;
+      hud.toys_broken = n.broken;
+      wt::run(*g, 2);
+      const Image& img = g->backend().last_frame();
+      const std::string shown = std::to_string(n.placed) + " / 19";
+      if (n.placed == 19) wt::save(img, "look_tree_counters_" + size_name(win) + ".png");
+      const struct {
+        const char* what;
+        Counter c;
+      } panels[] = {{"taken out", measure_counter(img, 20, 20, 70, 60, shown, s)},
+                    {"broken", measure_counter(img, 20, 110, 100, 150, std::to_string(n.broken), s)}};
+      for (const auto& p : panels) {
+        SCOPED_TRACE(std::string(p.what) + " " + std::to_string(n.placed) + "/" + std::to_string(n.broken));
+        const Counter& c = p.c;
+        ASSERT_GE(c.face.x0, 0) << c;
+        ASSERT_GE(c.face.y0, 0) << c;
+        ASSERT_GE(c.face.x1, 0) << c;
+        ASSERT_GE(c.face.y1, 0) << c;
+        ASSERT_GT(c.letters, 20) << c;
+        const double clear = 4 * s;  // the outline's 2 GUI pixels and 2 of the face
+        EXPECT_GE(c.ink.x0 - c.face.x0, clear) << c;
+        EXPECT_GE(c.face.x1 - c.ink.x1, clear) << c;
+        EXPECT_GE(c.ink.y0 - c.face.y0, clear) << c;
+        EXPECT_GE(c.face.y1 - c.ink.y1, clear) << c;
+        EXPECT_GE(c.ringed, 4.5) << c;
+      }
+    }
+  }
+}
+
+// The handheld game opened from the kitchen table lies whole in the room: the
+// block of rows it changes on screen runs from its mask's top to its bottom,
+// so none of it is cut off by the room's top edge.
+TEST(WindowArt, TheHandheldConsoleLiesWholeInsideTheKitchen) {
+  for (const WindowOptions& win : player_windows) {
+    SCOPED_TRACE(size_name(win));
+    auto g = real_game(win);
+    wt::run(*g, 2);
+    room_goto(game::rm_game_4);
+    const double away_x = win.width - 10, away_y = win.height / 2.0;  // over the fridge
+    mouse_to(away_x, away_y);
+    wt::run(*g, 40);
+    ASSERT_EQ(room(), game::rm_game_4);
+    const Image plain = g->backend().last_frame();
+    const double s = win.width / 320.0;  // the kitchen fills the window
+    game::obj_kitchen_tetris* console = nullptr;
+    with<game::obj_kitchen_tetris>([&](game::obj_kitchen_tetris& k) { console = &k; });
+    ASSERT_NE(console, nullptr);
+    click((console->bbox_left() + console->bbox_right()) / 2 * s,
+          (console->bbox_top() + console->bbox_bottom()) / 2 * s);
+    wt::run(*g, 1);
+    mouse_to(away_x, away_y);
+    game::obj_tetris* handheld = nullptr;
+    for (int k = 0; k < 400 && !(handheld && handheld->countdown_done); ++k) {
+      wt::run(*g, 1);
+      handheld = nullptr;
+      with<game::obj_tetris>([&](game::obj_tetris& t) { handheld = &t; });
+    }
+    ASSERT_NE(handheld, nullptr);
+    ASSERT_TRUE(handheld->countdown_done);
+    wt::run(*g, 20);
+    const Image& open = g->backend().last_frame();
+    wt::save(open, "look_handheld_" + size_name(win) + ".png");
+
+    // A row is the console's where most of its width changed.
+    const int x0 = int(handheld->bbox_left() * s), x1 = int(handheld->bbox_right() * s);
+    auto covered = [&](int y) {
+      return differing(plain, open, PixBox{x0, y, x1, y}, 40) * 5 >= (x1 - x0 + 1) * 2;
+    };
+    int top = 0;
+    while (top < open.h && !covered(top)) ++top;
+    int bottom = top;
+    while (bottom + 1 < open.h && covered(bottom + 1)) ++bottom;
+    const double drawn_top = top / s, drawn_bottom = (bottom + 1) / s;
+    EXPECT_GE(handheld->bbox_top(), 0) << "the console's mask starts above the room";
+    EXPECT_NEAR(drawn_top, handheld->bbox_top(), 1) << "rows " << top << " to " << bottom;
+    EXPECT_NEAR(drawn_bottom - drawn_top, handheld->bbox_bottom() + 1 - handheld->bbox_top(), 1)
+        << "rows " << top << " to " << bottom;
   }
 }
