@@ -1,6 +1,7 @@
 // The game as a player sees it, on the real data folder in a 1280 x 720 window:
 // labels read on their buttons in every state, the body font's spacing, the
-// keepsake highlight, the garland's wires under every tint.
+// keepsake highlight, the garland's wires under every tint, the open achievements
+// sheet clear of the toasts.
 // Depends on window_test.h, the game and a display such as Xvfb.
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -14,6 +15,8 @@
 #include "game.h"
 #include "minigames/garland/garland.h"
 #include "platform/data.h"
+#include "services/achievements.h"
+#include "services/achievements_sheet.h"
 #include "services/globals.h"
 #include "story/hub.h"
 #include "story/keepsakes.h"
@@ -566,5 +569,107 @@ TEST(WindowArt, EveryWireColourReadsOnTheTableUnderEveryTint) {
       EXPECT_EQ(worst[w].off_wire, 0) << name << " under " << t;
       EXPECT_GE(worst[w].border, 3.0) << name << " under " << t << " against " << worst[w].border_px;
     }
+  }
+}
+
+// The open sheet, with all four achievements and so the mark drawn, and a
+// toast on its whole way (entering, holding, fading) never share a pixel: the
+// sheet's pixels are those that opening it changes, the toast's those that it
+// changes in any frame of its way with the sheet closed. Also when the toast
+// was unlocked under the kitchen's wider GUI and is shown in the attic.
+TEST(WindowArt, TheOpenSheetKeepsClearOfTheToastAllAlongItsWay) {
+  const double s = 1280.0 / 960.0;
+  // The attic's right part above the text panel, where both lie.
+  const PixBox right{int(480 * s), 0, 1279, int(390 * s) - 1};
+  struct Case {
+    const char* name;
+    int gui_w, gui_h;
+  };
+  for (Case k : {Case{"unlocked in the attic", 960, 540}, Case{"unlocked under the kitchen's GUI", 1280, 720}}) {
+    SCOPED_TRACE(k.name);
+    auto g = real_game();
+    wt::run(*g, 2);
+    room_goto(game::rm_hub);
+    mouse_to(300, 600);
+    wt::run(*g, 10);
+    auto& flags = game::global();
+    flags.kitchen_secret_found = flags.origami_achiv = flags.toys_achiv = flags.horse_found = true;
+    auto& paper = the<game::obj_paper>();
+    auto& ach = the<game::obj_achiv_controller>();
+    // Every picture of the sheet and the toast drawn once and made in full before anything is compared.
+    paper.is_open = true;
+    paper.image_index = 1;
+    ach.unlock_achievement("Лошадка", game::spr_ach_horse);
+    wt::run(*g, 60);
+    g->backend().wait_for_pictures();
+    while (!ach.ach_queue.empty()) wt::run(*g, 1);
+    wt::run(*g, 1);
+    const Image open = g->backend().last_frame();
+    paper.is_open = false;
+    paper.image_index = 0;
+    wt::run(*g, 1);
+    const Image closed = g->backend().last_frame();
+    auto changed = [&](const Image& a, const Image& b, int x, int y) {
+      const Rgb p = wt::at(a, x, y), q = wt::at(b, x, y);
+      return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6;
+    };
+    std::vector<char> sheet(std::size_t(closed.w * closed.h), 0);
+    int sheet_px = 0, lowest_sheet = -1;
+    for (int y = right.y0; y <= right.y1; ++y) {
+      for (int x = right.x0; x <= right.x1; ++x) {
+        if (!changed(closed, open, x, y)) continue;
+        sheet[std::size_t(y * closed.w + x)] = 1;
+        ++sheet_px;
+        lowest_sheet = std::max(lowest_sheet, y);
+      }
+    }
+    ASSERT_GT(sheet_px, 20000);
+
+    if (k.gui_w != 960) display_set_gui_size(k.gui_w, k.gui_h);
+    ach.unlock_achievement("Лошадка", game::spr_ach_horse);
+    display_set_gui_size(960, 540);
+    int frames = 0, toast_px = 0, overlap = 0, highest_toast = 720;
+    std::vector<char> toast(sheet.size(), 0);
+    while (!ach.ach_queue.empty()) {
+      ASSERT_LT(++frames, 200);
+      wt::run(*g, 1);
+      const Image& img = g->backend().last_frame();
+      for (int y = right.y0; y <= right.y1; ++y) {
+        for (int x = right.x0; x <= right.x1; ++x) {
+          const std::size_t at = std::size_t(y * img.w + x);
+          if (toast[at] || !changed(closed, img, x, y)) continue;
+          toast[at] = 1;
+          ++toast_px;
+          highest_toast = std::min(highest_toast, y);
+          if (sheet[at]) ++overlap;
+        }
+      }
+    }
+    std::printf("%s: sheet down to window row %d, toast from row %d, %d pixels shared\n", k.name, lowest_sheet,
+                highest_toast, overlap);
+    EXPECT_GT(toast_px, k.gui_w == 960 ? 15000 : 1000);
+    EXPECT_EQ(overlap, 0) << "the sheet reaches row " << lowest_sheet << ", the toast row " << highest_toast;
+
+    if (k.gui_w != 960) continue;
+    // The list stays on the page and reads there.
+    const char* lines[] = {"Новогодний Джем", "Руки ножницы", "Все игрушки целы", "Год лошади"};
+    draw_set_font(game::fnt_body);
+    for (int i = 0; i < 4; ++i) {
+      const double w = string_width(lines[i]), h = string_height(lines[i]);
+      const LabelCheck line = label_contrast(
+          open, text_box(game::fnt_body, lines[i], 940 - w / 2, 70 + 30 * i + h / 2, s, 2), Rgb{255, 0, 0});
+      EXPECT_GE(line.worst, 4.5) << lines[i] << ": " << line;
+    }
+    const double hw = string_width("ДОСТИЖЕНИЯ"), hh = string_height("ДОСТИЖЕНИЯ");
+    const LabelCheck head = label_contrast(
+        open, text_box(game::fnt_body, "ДОСТИЖЕНИЯ", 940 - hw / 2, 20 + hh / 2, s, 2), wt::hex(0xc0c0c0));
+    EXPECT_GE(head.worst, 4.5) << head;
+
+    // As a player sees it: the sheet open while the toast holds.
+    paper.is_open = true;
+    paper.image_index = 1;
+    ach.unlock_achievement("Лошадка", game::spr_ach_horse);
+    wt::run(*g, 60);
+    wt::save(g->backend().last_frame(), "look_sheet_toast.png");
   }
 }
