@@ -580,7 +580,7 @@ TEST(GarlandPause, NothingMovesAndTheTintStandsStillButWiresAndCaptionAreDrawn) 
 
 // --- drawing
 
-TEST(GarlandDraw, WiresSagAsCurvesOfThreeToEighteenPiecesColouredByCrossing) {
+TEST(GarlandDraw, WiresSagAsCurvesOfThreeToEighteenPiecesColouredByCrossingOverTheirOutlines) {
   auto g = scenario::start_in(rm_game_3);
   auto& c = ctrl();
   const InstId A = c.bulbs_list[0], B = c.bulbs_list[1], C = c.bulbs_list[2], D = c.bulbs_list[3];
@@ -600,8 +600,11 @@ TEST(GarlandDraw, WiresSagAsCurvesOfThreeToEighteenPiecesColouredByCrossing) {
     for (int i = 4; i < bulb_count(); ++i) put(c.bulbs_list[std::size_t(i)], 1000, 1000);
     g->step();
     // The step slid the ring 8 to the left.
-    std::vector<Line> lines = lines_drawn(*g);
-    ASSERT_EQ(int(lines.size()), 2 * k.pieces) << k.length;
+    // First an outline under each wire, then the wires.
+    const std::vector<Line> all = lines_drawn(*g);
+    ASSERT_EQ(int(all.size()), 4 * k.pieces) << k.length;
+    const std::vector<Line> outlines(all.begin(), all.begin() + 2 * k.pieces);
+    const std::vector<Line> lines(all.begin() + 2 * k.pieces, all.end());
     for (int w = 0; w < 2; ++w) {
       const double x1 = w == 0 ? 92 : 42, y1 = w == 0 ? 100 : 50;
       const double x2 = w == 0 ? 92 + k.length : 42, y2 = w == 0 ? 100 : 50 + k.length;
@@ -619,6 +622,24 @@ TEST(GarlandDraw, WiresSagAsCurvesOfThreeToEighteenPiecesColouredByCrossing) {
           EXPECT_EQ(l.x1, lines[std::size_t(w * k.pieces + p - 1)].x2);
           EXPECT_EQ(l.y1, lines[std::size_t(w * k.pieces + p - 1)].y2);
         }
+      }
+    }
+    // Each outline piece lies along its wire's piece, 4 pixels wide, dark brown
+    // under a wire that crosses nothing and cream under a crossing one; it runs
+    // 2 pixels on into the neighbouring pieces but not past the wire's ends.
+    for (int w = 0; w < 2; ++w) {
+      for (int p = 0; p < k.pieces; ++p) {
+        const Line& o = outlines[std::size_t(w * k.pieces + p)];
+        const Line& l = lines[std::size_t(w * k.pieces + p)];
+        EXPECT_EQ(o.colour, w == 0 ? make_colour_rgb(0x2a, 0x1d, 0x17) : make_colour_rgb(0xf3, 0xe6, 0xc4));
+        EXPECT_EQ(o.w, 4);
+        const double len = std::hypot(l.x2 - l.x1, l.y2 - l.y1);
+        const double ux = (l.x2 - l.x1) / len, uy = (l.y2 - l.y1) / len;
+        const double before = p > 0 ? 2 : 0, after = p + 1 < k.pieces ? 2 : 0;
+        EXPECT_NEAR(o.x1, l.x1 - ux * before, 1e-9);
+        EXPECT_NEAR(o.y1, l.y1 - uy * before, 1e-9);
+        EXPECT_NEAR(o.x2, l.x2 + ux * after, 1e-9);
+        EXPECT_NEAR(o.y2, l.y2 + uy * after, 1e-9);
       }
     }
     // The middle of a curve hangs 7.5 % of the wire's length below the straight line.

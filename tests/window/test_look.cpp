@@ -1,20 +1,26 @@
 // The game as a player sees it, on the real data folder in a 1280 x 720 window
 // (and 1920 x 1080 where the size matters): labels read on their buttons in
 // every state, the body font's spacing, the keepsake highlight, the tree's
-// counters inside their panels, the handheld console whole in the kitchen.
+// counters inside their panels, the handheld console whole in the kitchen, the
+// garland's wires under every tint, the open achievements sheet clear of the
+// toasts.
 // Depends on window_test.h, the game and a display such as Xvfb.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "assets.h"
 #include "game.h"
+#include "minigames/garland/garland.h"
 #include "minigames/kitchen/handheld.h"
 #include "minigames/tree/tree_game.h"
 #include "platform/data.h"
+#include "services/achievements.h"
+#include "services/achievements_sheet.h"
 #include "services/globals.h"
 #include "story/hub.h"
 #include "story/keepsakes.h"
@@ -519,6 +525,33 @@ Counter measure_counter(const Image& img, double left, double top, double tx, do
   return c;
 }
 
+// The hues the tint cycle reaches nearest the six corners of the colour circle
+// (red, yellow, green, cyan, blue, magenta). Between two corners only one of
+// the tint's channels moves, and always one way, so every colour of the table
+// is at its darkest and at its lightest under one of these.
+std::vector<double> tint_corner_hues() {
+  std::vector<double> reached;
+  real hue = 0;
+  for (int k = 0; k < 1000; ++k) {  // once round, turned as the controller turns it
+    hue += 0.001;
+    if (hue > 1) hue -= 1;
+    reached.push_back(double(hue));
+  }
+  std::vector<double> corners;
+  for (int i = 0; i < 6; ++i) {
+    auto apart = [&](double h) { return std::min(std::abs(h - i / 6.0), 1 - std::abs(h - i / 6.0)); };
+    corners.push_back(
+        *std::min_element(reached.begin(), reached.end(), [&](double a, double b) { return apart(a) < apart(b); }));
+  }
+  return corners;
+}
+
+double to_segment(double px, double py, const game::wire_point& a, const game::wire_point& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+  const double t = len2 > 0 ? std::clamp(double((px - a.x) * dx + (py - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
+  return std::hypot(px - (a.x + t * dx), py - (a.y + t * dy));
+}
+
 }  // namespace
 
 // The tree's counters at their widest, "19 / 19" and a two-digit broken count:
@@ -618,5 +651,234 @@ TEST(WindowArt, TheHandheldConsoleLiesWholeInsideTheKitchen) {
     EXPECT_NEAR(drawn_top, handheld->bbox_top(), 1) << "rows " << top << " to " << bottom;
     EXPECT_NEAR(drawn_bottom - drawn_top, handheld->bbox_bottom() + 1 - handheld->bbox_top(), 1)
         << "rows " << top << " to " << bottom;
+  }
+}
+
+// A wire reads against what borders it at every point away from the bulbs and
+// the other wires, in both colours, under the tints at the corners of the
+// cycle: the pixel on the wire's middle against the pixels one window pixel
+// beyond its edge on either side. The wires run over the table's parts: the
+// saucer, the plate, the tape, the cloth's middle and the fir twig.
+TEST(WindowArt, EveryWireColourReadsOnTheTableUnderEveryTint) {
+  auto g = real_game();
+  wt::run(*g, 2);
+  room_goto(game::rm_game_3);
+  mouse_to(4, 4);  // the pointer on the wood at the top, where no wire runs
+  wt::run(*g, 3);
+  g->backend().wait_for_pictures();
+  auto& c = the<game::obj_controller_garland>();
+  ASSERT_EQ(c.bulbs_list.size(), 10u);
+  // Playing with nothing to recompute: the wires keep the colours set here.
+  c.game_state = "playing";
+  c.needs_update = false;
+  c.ui_show_timer = 0;
+  c.ui_alpha = 0;
+  c.tint_speed = 0;
+  struct Ends {
+    double x1, y1, x2, y2;
+  };
+  const Ends ends[] = {
+      {62, 36, 62, 200}, {576, 36, 576, 200}, {64, 236, 64, 350}, {110, 190, 500, 190}, {400, 250, 605, 340}};
+  c.connections.clear();
+  std::vector<std::vector<game::wire_point>> curves;
+  for (std::size_t i = 0; i < 5; ++i) {
+    auto* from = instance_get<game::obj_Bulb>(c.bulbs_list[2 * i]);
+    auto* to = instance_get<game::obj_Bulb>(c.bulbs_list[2 * i + 1]);
+    from->x = ends[i].x1;
+    from->y = ends[i].y1;
+    to->x = ends[i].x2;
+    to->y = ends[i].y2;
+    c.connections.push_back({from->id(), to->id(), false});
+    curves.push_back(game::wire_curve(ends[i].x1, ends[i].y1, ends[i].x2, ends[i].y2));
+  }
+  const double s = 2;  // the 640 x 360 room fills the 1280 x 720 window
+  auto near_a_bulb = [&](double x, double y) {
+    for (const Ends& e : ends) {
+      for (auto [bx, by] : {std::pair{e.x1, e.y1}, std::pair{e.x2, e.y2}}) {
+        if (x > bx - 14 && x < bx + 14 && y > by - 9 && y < by + 29) return true;
+      }
+    }
+    return false;
+  };
+  auto near_another_wire = [&](double x, double y, std::size_t mine) {
+    for (std::size_t w = 0; w < curves.size(); ++w) {
+      if (w == mine) continue;
+      for (std::size_t k = 1; k < curves[w].size(); ++k) {
+        if (to_segment(x, y, curves[w][k - 1], curves[w][k]) < 10) return true;
+      }
+    }
+    return false;
+  };
+  const Rgb dark_red{128, 0, 0}, green{0, 255, 0};
+
+  const std::vector<double> hues = tint_corner_hues();
+  const char* corner[] = {"red", "yellow", "green", "cyan", "blue", "magenta"};
+  for (std::size_t h = 0; h < hues.size(); ++h) {
+    const double hue = hues[h];
+    c.tint_hue = hue;
+    struct Worst {
+      double border = std::numeric_limits<double>::infinity(), table = std::numeric_limits<double>::infinity();
+      Rgb border_px{0, 0, 0}, table_px{0, 0, 0};
+      int samples = 0, off_wire = 0;
+      std::vector<double> all;
+    } worst[2];  // dark red, green
+    for (int pattern = 0; pattern < 2; ++pattern) {
+      for (std::size_t i = 0; i < 5; ++i) c.connections[i].intersecting = (i + std::size_t(pattern)) % 2 == 0;
+      wt::run(*g, 1);
+      const Image& img = g->backend().last_frame();
+      if (pattern == 0) wt::save(img, std::string("look_garland_") + corner[h] + ".png");
+      for (std::size_t i = 0; i < 5; ++i) {
+        const bool red = c.connections[i].intersecting;
+        const Rgb ink = red ? dark_red : green;
+        Worst& wo = worst[red ? 0 : 1];
+        const auto& pts = curves[i];
+        for (std::size_t k = 1; k < pts.size(); ++k) {
+          const double dx = pts[k].x - pts[k - 1].x, dy = pts[k].y - pts[k - 1].y, len = std::hypot(dx, dy);
+          const double ux = dx / len, uy = dy / len;
+          // Clear of the joints between pieces, where the pieces' corners meet.
+          for (double d = 2; d <= len - 2; d += 1) {
+            const double x = pts[k - 1].x + ux * d, y = pts[k - 1].y + uy * d;
+            if (near_a_bulb(x, y) || near_another_wire(x, y, i)) continue;
+            const double wx = x * s, wy = y * s;
+            if (!wt::near(img, int(wx), int(wy), ink, 2)) {
+              ++wo.off_wire;
+              continue;
+            }
+            ++wo.samples;
+            for (int side : {-1, 1}) {
+              // One window pixel past the wire's edge (it is 2 room pixels wide), and 3 room pixels from its middle.
+              const Rgb border = wt::at(img, int(wx - side * uy * (s + 1)), int(wy + side * ux * (s + 1)));
+              const Rgb table = wt::at(img, int(wx - side * uy * 3 * s), int(wy + side * ux * 3 * s));
+              const double cb = contrast(ink, border), ct = contrast(ink, table);
+              wo.all.push_back(cb);
+              if (cb < wo.border) {
+                wo.border = cb;
+                wo.border_px = border;
+              }
+              if (ct < wo.table) {
+                wo.table = ct;
+                wo.table_px = table;
+              }
+            }
+          }
+        }
+      }
+    }
+    const int tint = make_color_hsv(hue * 255, 0.5 * 255, 0.8 * 255);
+    const Rgb t{colour_get_red(tint), colour_get_green(tint), colour_get_blue(tint)};
+    for (int w = 0; w < 2; ++w) {
+      const char* name = w == 0 ? "dark red" : "green";
+      std::vector<double>& all = worst[w].all;
+      std::nth_element(all.begin(), all.begin() + std::ptrdiff_t(all.size() / 2), all.end());
+      std::printf("tint %3d,%3d,%3d  %-8s  %5.2f (median %5.2f) beside it (%d,%d,%d), %5.2f 3 px out (%d,%d,%d)\n",
+                  t.r, t.g, t.b, name, worst[w].border, all.empty() ? 0.0 : all[all.size() / 2], worst[w].border_px.r,
+                  worst[w].border_px.g, worst[w].border_px.b, worst[w].table, worst[w].table_px.r, worst[w].table_px.g,
+                  worst[w].table_px.b);
+      EXPECT_GT(worst[w].samples, 400) << name << " under " << t;
+      EXPECT_EQ(worst[w].off_wire, 0) << name << " under " << t;
+      EXPECT_GE(worst[w].border, 3.0) << name << " under " << t << " against " << worst[w].border_px;
+    }
+  }
+}
+
+// The open sheet, with all four achievements and so the mark drawn, and a
+// toast on its whole way (entering, holding, fading) never share a pixel: the
+// sheet's pixels are those that opening it changes, the toast's those that it
+// changes in any frame of its way with the sheet closed. Also when the toast
+// was unlocked under the kitchen's wider GUI and is shown in the attic.
+TEST(WindowArt, TheOpenSheetKeepsClearOfTheToastAllAlongItsWay) {
+  const double s = 1280.0 / 960.0;
+  // The attic's right part above the text panel, where both lie.
+  const PixBox right{int(480 * s), 0, 1279, int(390 * s) - 1};
+  struct Case {
+    const char* name;
+    int gui_w, gui_h;
+  };
+  for (Case k : {Case{"unlocked in the attic", 960, 540}, Case{"unlocked under the kitchen's GUI", 1280, 720}}) {
+    SCOPED_TRACE(k.name);
+    auto g = real_game();
+    wt::run(*g, 2);
+    room_goto(game::rm_hub);
+    mouse_to(300, 600);
+    wt::run(*g, 10);
+    auto& flags = game::global();
+    flags.kitchen_secret_found = flags.origami_achiv = flags.toys_achiv = flags.horse_found = true;
+    auto& paper = the<game::obj_paper>();
+    auto& ach = the<game::obj_achiv_controller>();
+    // Every picture of the sheet and the toast drawn once and made in full before anything is compared.
+    paper.is_open = true;
+    paper.image_index = 1;
+    ach.unlock_achievement("Лошадка", game::spr_ach_horse);
+    wt::run(*g, 60);
+    g->backend().wait_for_pictures();
+    while (!ach.ach_queue.empty()) wt::run(*g, 1);
+    wt::run(*g, 1);
+    const Image open = g->backend().last_frame();
+    paper.is_open = false;
+    paper.image_index = 0;
+    wt::run(*g, 1);
+    const Image closed = g->backend().last_frame();
+    auto changed = [&](const Image& a, const Image& b, int x, int y) {
+      const Rgb p = wt::at(a, x, y), q = wt::at(b, x, y);
+      return std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 6;
+    };
+    std::vector<char> sheet(std::size_t(closed.w * closed.h), 0);
+    int sheet_px = 0, lowest_sheet = -1;
+    for (int y = right.y0; y <= right.y1; ++y) {
+      for (int x = right.x0; x <= right.x1; ++x) {
+        if (!changed(closed, open, x, y)) continue;
+        sheet[std::size_t(y * closed.w + x)] = 1;
+        ++sheet_px;
+        lowest_sheet = std::max(lowest_sheet, y);
+      }
+    }
+    ASSERT_GT(sheet_px, 20000);
+
+    if (k.gui_w != 960) display_set_gui_size(k.gui_w, k.gui_h);
+    ach.unlock_achievement("Лошадка", game::spr_ach_horse);
+    display_set_gui_size(960, 540);
+    int frames = 0, toast_px = 0, overlap = 0, highest_toast = 720;
+    std::vector<char> toast(sheet.size(), 0);
+    while (!ach.ach_queue.empty()) {
+      ASSERT_LT(++frames, 200);
+      wt::run(*g, 1);
+      const Image& img = g->backend().last_frame();
+      for (int y = right.y0; y <= right.y1; ++y) {
+        for (int x = right.x0; x <= right.x1; ++x) {
+          const std::size_t at = std::size_t(y * img.w + x);
+          if (toast[at] || !changed(closed, img, x, y)) continue;
+          toast[at] = 1;
+          ++toast_px;
+          highest_toast = std::min(highest_toast, y);
+          if (sheet[at]) ++overlap;
+        }
+      }
+    }
+    std::printf("%s: sheet down to window row %d, toast from row %d, %d pixels shared\n", k.name, lowest_sheet,
+                highest_toast, overlap);
+    EXPECT_GT(toast_px, k.gui_w == 960 ? 15000 : 1000);
+    EXPECT_EQ(overlap, 0) << "the sheet reaches row " << lowest_sheet << ", the toast row " << highest_toast;
+
+    if (k.gui_w != 960) continue;
+    // The list stays on the page and reads there.
+    const char* lines[] = {"Новогодний Джем", "Руки ножницы", "Все игрушки целы", "Год лошади"};
+    draw_set_font(game::fnt_body);
+    for (int i = 0; i < 4; ++i) {
+      const double w = string_width(lines[i]), h = string_height(lines[i]);
+      const LabelCheck line = label_contrast(
+          open, text_box(game::fnt_body, lines[i], 940 - w / 2, 70 + 30 * i + h / 2, s, 2), Rgb{255, 0, 0});
+      EXPECT_GE(line.worst, 4.5) << lines[i] << ": " << line;
+    }
+    const double hw = string_width("ДОСТИЖЕНИЯ"), hh = string_height("ДОСТИЖЕНИЯ");
+    const LabelCheck head = label_contrast(
+        open, text_box(game::fnt_body, "ДОСТИЖЕНИЯ", 940 - hw / 2, 20 + hh / 2, s, 2), wt::hex(0xc0c0c0));
+    EXPECT_GE(head.worst, 4.5) << head;
+
+    // As a player sees it: the sheet open while the toast holds.
+    paper.is_open = true;
+    paper.image_index = 1;
+    ach.unlock_achievement("Лошадка", game::spr_ach_horse);
+    wt::run(*g, 60);
+    wt::save(g->backend().last_frame(), "look_sheet_toast.png");
   }
 }

@@ -15,6 +15,10 @@ using namespace eng;
 
 namespace {
 
+// Paper cream and the art's dark-brown outline.
+constexpr int wire_outline_crossing = make_colour_rgb(0xf3, 0xe6, 0xc4);
+constexpr int wire_outline = make_colour_rgb(0x2a, 0x1d, 0x17);
+
 // The mean x of the ring: bulbs that are gone add nothing but still count.
 real mean_x(const std::vector<InstId>& bulbs) {
   real sum = 0;
@@ -170,27 +174,52 @@ void obj_controller_garland::step() {
   cycle_tint(fx_tint, tint_hue, tint_speed, tint_saturation, tint_value);
 }
 
+std::vector<wire_point> wire_curve(real x1, real y1, real x2, real y2) {
+  // The wire sags: a curve pulled 15 % of its length below its middle.
+  real mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+  real dist = point_distance(x1, y1, x2, y2);
+  real cx = mx, cy = my + dist * 0.15;
+  int segments = int(clamp(floor(dist / 13), 3, 18));
+  std::vector<wire_point> points{{x1, y1}};
+  for (int k = 1; k <= segments; ++k) {
+    real t = real(k) / segments;
+    points.push_back({(1 - t) * (1 - t) * x1 + 2 * (1 - t) * t * cx + t * t * x2,
+                      (1 - t) * (1 - t) * y1 + 2 * (1 - t) * t * cy + t * t * y2});
+  }
+  return points;
+}
+
 void obj_controller_garland::draw() {
+  struct Drawn {
+    bool intersecting;
+    std::vector<wire_point> points;
+  };
+  std::vector<Drawn> wires;
   for (const auto& c : connections) {
     auto* a = instance_get<obj_Bulb>(c.a);
     auto* b = instance_get<obj_Bulb>(c.b);
-    if (!a || !b) continue;
-    real x1 = a->x, y1 = a->y, x2 = b->x, y2 = b->y;
-    int colour = c.intersecting ? 128 : 65280;
-    // The wire sags: a curve pulled 15 % of its length below its middle.
-    real mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
-    real dist = point_distance(x1, y1, x2, y2);
-    real cx = mx, cy = my + dist * 0.15;
-    draw_set_colour(colour);
-    int segments = int(clamp(floor(dist / 13), 3, 18));
-    real px = x1, py = y1;
-    for (int k = 1; k <= segments; ++k) {
-      real t = real(k) / segments;
-      real nx = (1 - t) * (1 - t) * x1 + 2 * (1 - t) * t * cx + t * t * x2;
-      real ny = (1 - t) * (1 - t) * y1 + 2 * (1 - t) * t * cy + t * t * y2;
-      draw_line_width(px, py, nx, ny, 2);
-      px = nx;
-      py = ny;
+    if (a && b) wires.push_back({c.intersecting, wire_curve(a->x, a->y, b->x, b->y)});
+  }
+  // Whatever the tint makes of the table, a wire reads against an outline of
+  // its own: cream under a crossing wire, dark brown under the others. The
+  // outlines go first, so none of them covers a wire where two wires cross.
+  for (const Drawn& w : wires) {
+    draw_set_colour(w.intersecting ? wire_outline_crossing : wire_outline);
+    for (std::size_t k = 1; k < w.points.size(); ++k) {
+      // Pieces meeting at an angle leave a notch on the outer side; running
+      // 2 pixels into the next piece fills it.
+      const wire_point &p = w.points[k - 1], &q = w.points[k];
+      const real len = point_distance(p.x, p.y, q.x, q.y);
+      if (len <= 0) continue;
+      const real ux = (q.x - p.x) / len * 2, uy = (q.y - p.y) / len * 2;
+      const real back = k > 1 ? 1 : 0, on = k + 1 < w.points.size() ? 1 : 0;
+      draw_line_width(p.x - ux * back, p.y - uy * back, q.x + ux * on, q.y + uy * on, 4);
+    }
+  }
+  for (const Drawn& w : wires) {
+    draw_set_colour(w.intersecting ? 128 : 65280);
+    for (std::size_t k = 1; k < w.points.size(); ++k) {
+      draw_line_width(w.points[k - 1].x, w.points[k - 1].y, w.points[k].x, w.points[k].y, 2);
     }
   }
   draw_set_colour(c_white);

@@ -54,6 +54,15 @@ struct obj_controller_garland : eng::Instance {
   void draw_gui() override;
 };
 
+// A point of a wire's curve, in room pixels.
+struct wire_point {
+  eng::real x, y;
+};
+
+// The sagging curve of a wire from (x1, y1) to (x2, y2) as the points of the
+// pieces it is drawn in, both ends included.
+std::vector<wire_point> wire_curve(eng::real x1, eng::real y1, eng::real x2, eng::real y2);
+
 // True when the segments (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4) cross away
 // from their ends: a meeting within the last hundredth of either one's length
 // from an end, or of parallel segments, is no crossing.
