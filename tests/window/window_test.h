@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -105,7 +106,15 @@ inline ::testing::AssertionResult near(const eng::Image& img, int x, int y, Rgb 
   return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got << ", expected " << want;
 }
 
-inline std::string out_path(const std::string& name) { return std::string(WINDOW_TEST_OUT) + "/" + name; }
+// Where the tests leave their files; WINDOW_TEST_OUT in the environment
+// moves them, so that runs side by side keep apart.
+inline std::string out_path(const std::string& name) {
+  const char* dir = std::getenv("WINDOW_TEST_OUT");
+  if (!dir || !*dir) return std::string(WINDOW_TEST_OUT) + "/" + name;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::string(dir) + "/" + name;
+}
 
 inline void save(const eng::Image& img, const std::string& name) {
   std::string why;
