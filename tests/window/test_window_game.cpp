@@ -61,8 +61,15 @@ class Game {
   }
   ~Game() {
     if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      // A game that ended by itself before the test was done with it gets
+      // its line; one still running is stopped quietly.
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        wt::exit_status(st, "the game");
+      } else {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
     }
   }
   pid_t pid() const { return pid_; }
@@ -76,7 +83,7 @@ class Game {
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
         reaped_ = true;
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        return wt::exit_status(st, "the game");
       }
       std::this_thread::sleep_for(20ms);
     }

@@ -55,12 +55,13 @@ struct Child {
   std::string out, err;
 };
 
-// Runs a shell command line, collecting its exit status and output.
+// Runs a command line, collecting its exit status and output. The shell
+// gives way to the command, so a death by signal shows as one.
 Child run_command(const std::string& cmd, const std::string& tag) {
   const std::string out = wt::out_path(tag + ".out"), err = wt::out_path(tag + ".err");
-  const int st = std::system((cmd + " >'" + out + "' 2>'" + err + "'").c_str());
+  const int st = std::system(("exec " + cmd + " >'" + out + "' 2>'" + err + "'").c_str());
   Child c;
-  c.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  c.status = wt::exit_status(st, "the game");
   c.out = slurp(out);
   c.err = slurp(err);
   return c;
@@ -216,7 +217,7 @@ TEST(WindowBinary, TheGameStartsAndEndsWithStatusZero) {
   if (bin.empty() || !fs::exists(bin) || !fs::exists(fs::path(GAME_DATA_DIR) / ".built")) {
     GTEST_SKIP() << "the game or its data folder is not built yet";
   }
-  const Child c = run_command("SDL_AUDIODRIVER=dummy SUNDRIK_QUIT_AFTER_FRAMES=30 '" + bin + "'", "sundrik_run");
+  const Child c = run_command("env SDL_AUDIODRIVER=dummy SUNDRIK_QUIT_AFTER_FRAMES=30 '" + bin + "'", "sundrik_run");
   EXPECT_EQ(c.status, 0) << c.err;
   std::printf("the game: %s", c.out.c_str());
 }

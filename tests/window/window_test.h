@@ -3,8 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -102,11 +106,31 @@ inline ::testing::AssertionResult near(const eng::Image& img, int x, int y, Rgb 
   return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << got << ", expected " << want;
 }
 
-inline std::string out_path(const std::string& name) { return std::string(WINDOW_TEST_OUT) + "/" + name; }
+// Where the tests leave their files; WINDOW_TEST_OUT in the environment
+// moves them, so that runs side by side keep apart.
+inline std::string out_path(const std::string& name) {
+  const char* dir = std::getenv("WINDOW_TEST_OUT");
+  if (!dir || !*dir) return std::string(WINDOW_TEST_OUT) + "/" + name;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::string(dir) + "/" + name;
+}
 
 inline void save(const eng::Image& img, const std::string& name) {
   std::string why;
   EXPECT_TRUE(eng::save_png(img, out_path(name), why)) << why;
+}
+
+// A child process's wait status as a shell gives it: 128 + N for signal N.
+// A death by signal is also said in one line, as nothing else would say it.
+inline int exit_status(int status, const std::string& who) {
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    std::fprintf(stderr, "%s: %s died of signal %d (%s)\n", program_invocation_short_name, who.c_str(), sig,
+                 strsignal(sig));
+    return 128 + sig;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Sets (or, given nothing, unsets) an environment variable for one scope.

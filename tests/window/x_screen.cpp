@@ -8,24 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 namespace wt {
-
-namespace {
-
-// The game may close its window while it is being driven (it ends on a
-// click): what is then sent to the window is lost, not the driver's error.
-Display* g_driver = nullptr;
-int (*g_before)(Display*, XErrorEvent*) = nullptr;
-
-int on_x_error(Display* dpy, XErrorEvent* e) {
-  if (dpy == g_driver && e->error_code == BadWindow) return 0;
-  return g_before ? g_before(dpy, e) : 0;
-}
-
-}  // namespace
 
 struct XScreen::Impl {
   Display* dpy = nullptr;
@@ -34,14 +22,33 @@ struct XScreen::Impl {
   std::pair<int, int> at{0, 0};
 };
 
-XScreen::XScreen() : d_(std::make_unique<Impl>()) {
-  d_->dpy = XOpenDisplay(nullptr);
-  g_driver = d_->dpy;
-  if (!g_before) g_before = XSetErrorHandler(on_x_error);
+namespace {
+
+// Xlib's default ends the process at an X error, in five lines. A window
+// listed a moment ago may be gone by the next request (SDL makes and destroys
+// a small one while it sets up GL; a game that died leaves none): that is no
+// error here, as the test's own checks and the game's exit status tell what
+// happened. Any other error is said in one line. Only for this file's own
+// requests: the windows' own errors stay fatal.
+int tolerate(Display* dpy, XErrorEvent* e) {
+  if (e->error_code == BadWindow) return 0;
+  char text[160] = {};
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  std::fprintf(stderr, "%s: X error from request %d: %s\n", program_invocation_short_name, int(e->request_code),
+               text);
+  return 0;
 }
 
+struct Tolerant {
+  XErrorHandler before = XSetErrorHandler(tolerate);
+  ~Tolerant() { XSetErrorHandler(before); }
+};
+
+}  // namespace
+
+XScreen::XScreen() : d_(std::make_unique<Impl>()) { d_->dpy = XOpenDisplay(nullptr); }
+
 XScreen::~XScreen() {
-  if (g_driver == d_->dpy) g_driver = nullptr;
   if (d_->dpy) XCloseDisplay(d_->dpy);
 }
 
@@ -50,6 +57,7 @@ int XScreen::width() const { return d_->w; }
 int XScreen::height() const { return d_->h; }
 
 bool XScreen::find_window(pid_t pid) {
+  const Tolerant tolerant;
   Display* dpy = d_->dpy;
   const Atom wm_pid = XInternAtom(dpy, "_NET_WM_PID", True);
   if (wm_pid == None) return false;
@@ -83,12 +91,14 @@ std::pair<int, int> XScreen::place(double x, double y, double lw, double lh) con
 }
 
 void XScreen::move(std::pair<int, int> p) {
+  const Tolerant tolerant;
   XWarpPointer(d_->dpy, None, d_->win, 0, 0, 0, 0, p.first, p.second);
   XSync(d_->dpy, False);
   d_->at = p;
 }
 
 void XScreen::click() {
+  const Tolerant tolerant;
   for (int type : {ButtonPress, ButtonRelease}) {
     XEvent e{};
     e.xbutton.type = type;
@@ -108,6 +118,7 @@ void XScreen::click() {
 }
 
 void XScreen::close() {
+  const Tolerant tolerant;
   XEvent e{};
   e.xclient.type = ClientMessage;
   e.xclient.window = d_->win;
@@ -120,6 +131,7 @@ void XScreen::close() {
 }
 
 eng::Image XScreen::grab() {
+  const Tolerant tolerant;
   eng::Image img;
   XImage* x = XGetImage(d_->dpy, d_->win, 0, 0, unsigned(d_->w), unsigned(d_->h), AllPlanes, ZPixmap);
   if (!x) return img;

@@ -15,6 +15,8 @@
 #if defined(__linux__)
 #include <time.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include "platform/backend/sdl_gl/window_game.h"
@@ -162,6 +164,11 @@ int run_game(const RunOptions& opt, const ObjectRegistry& objects, const std::fu
 }
 
 int run_in_window(const ObjectRegistry& objects, const std::function<void()>& global_scripts) {
+#if defined(__linux__)
+  // A write to an X server that has gone away would kill the game without a
+  // word; ignored, it reaches Xlib as an error and is said in one line.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   RunOptions opt;
   // Beside the executable, whatever the working directory.
   if (char* base = SDL_GetBasePath()) {

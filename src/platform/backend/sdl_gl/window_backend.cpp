@@ -7,7 +7,9 @@
 #if defined(__linux__)
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #endif
 
@@ -72,6 +74,28 @@ void pin_gl_driver() {}
 
 }  // namespace
 
+#if defined(__linux__)
+void say_when_the_x_server_is_lost() {
+  // Looked up rather than linked: only SDL's x11 driver loads Xlib.
+  void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!xlib) return;
+  using Handler = int (*)(void*);
+  auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(xlib, "XSetIOErrorHandler"));
+  if (set) {
+    set([](void*) -> int {
+      const int e = errno;
+      std::fprintf(stderr, "%s: lost the connection to the X server%s%s\n", program_invocation_short_name,
+                   e && e != EAGAIN ? ": " : "", e && e != EAGAIN ? std::strerror(e) : "");
+      // Not exit(): whatever runs at exit would talk to the server that is gone.
+      _exit(1);
+    });
+  }
+  dlclose(xlib);
+}
+#else
+void say_when_the_x_server_is_lost() {}
+#endif
+
 bool save_png(const Image& img, const std::string& path, std::string& why) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(img.rgba.data()), img.w, img.h, 32,
                                                       img.w * 4, SDL_PIXELFORMAT_ABGR8888);
@@ -135,6 +159,7 @@ WindowBackend::WindowBackend(const WindowOptions& opt) : start_(std::chrono::ste
   std::string missing = gl::load();
   if (!missing.empty()) fail("the OpenGL driver lacks " + missing);
   pin_gl_driver();
+  say_when_the_x_server_is_lost();
   // Adaptive vsync where the driver has it, then plain vsync, then none.
   if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   renderer_ = std::make_unique<Renderer>();

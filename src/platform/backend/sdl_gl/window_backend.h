@@ -43,6 +43,11 @@ struct Image {
 // Writes a PNG; false (with SDL's reason in `why`) when it cannot.
 bool save_png(const Image& img, const std::string& path, std::string& why);
 
+// From here on an X server that goes away ends the process with one line on
+// stderr and status 1, where Xlib would print two. Does nothing until Xlib is
+// loaded (SDL loads it for its x11 driver); every window calls it.
+void say_when_the_x_server_is_lost();
+
 struct FrameStats {
   int draw_calls = 0;  // glDrawArrays calls, the whole frame
   long triangles = 0;
